@@ -1,0 +1,163 @@
+#include "model/analysis.h"
+
+#include "model/textequality.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+bool largerFirst(const AnalysisItem &a, const AnalysisItem &b)
+{
+    return a.totalSize > b.totalSize;
+}
+
+bool largerGroupFirst(const AnalysisItemGroup &a, const AnalysisItemGroup &b)
+{
+    return a.totalSize > b.totalSize;
+}
+
+} // namespace
+
+Analysis::Analysis(AnalysisGroup group, QObject *parent) : QObject(parent), m_group(group) {}
+
+const QList<AnalysisItem> &Analysis::items() const
+{
+    flushPending();
+    return m_items;
+}
+
+void Analysis::flushPending() const
+{
+    if (m_pending.isEmpty())
+        return;
+    std::stable_sort(m_pending.begin(), m_pending.end(), largerFirst);
+    const qsizetype middle = m_items.size();
+    m_items.reserve(middle + m_pending.size());
+    for (auto &item : m_pending)
+        m_items.append(std::move(item));
+    m_pending.clear();
+    // Stable: on equal sizes the earlier (already sorted) items stay first.
+    std::inplace_merge(m_items.begin(), m_items.begin() + middle, m_items.end(), largerFirst);
+}
+
+void Analysis::setItemsCount(qint64 count)
+{
+    Q_EMIT changed();
+    m_itemsCount = count;
+}
+
+void Analysis::setAnalyzedCount(qint64 count)
+{
+    Q_EMIT changed();
+    m_analyzedCount = count;
+}
+
+void Analysis::setTotalSize(quint64 size)
+{
+    Q_EMIT changed();
+    m_totalSize = size;
+}
+
+void Analysis::setItems(QList<AnalysisItem> items)
+{
+    Q_EMIT changed();
+    m_pending.clear();
+    m_items = std::move(items);
+}
+
+void Analysis::setGroupedItems(QList<AnalysisItemGroup> groups)
+{
+    Q_EMIT changed();
+    m_groupedItems = std::move(groups);
+    m_groupKeys.clear();
+    m_groupKeys.reserve(m_groupedItems.size());
+    for (const auto &g : m_groupedItems)
+        m_groupKeys.append(normalizedForComparison(g.group));
+}
+
+void Analysis::modifyItems(const std::function<void(QList<AnalysisItem> &)> &change)
+{
+    Q_EMIT changed();
+    flushPending();
+    change(m_items);
+}
+
+void Analysis::modifyGroupedItems(const std::function<void(QList<AnalysisItemGroup> &)> &change)
+{
+    Q_EMIT changed();
+    change(m_groupedItems);
+    m_groupKeys.clear();
+    for (const auto &g : m_groupedItems)
+        m_groupKeys.append(normalizedForComparison(g.group));
+}
+
+double Analysis::progress() const
+{
+    if (m_itemsCount == 0)
+        return 1.0;
+    return double(m_analyzedCount) / double(m_itemsCount);
+}
+
+void Analysis::addItem(const AnalysisItem &item)
+{
+    // Append, then order: the pending list is merged into size order on the
+    // next read, so every read sees the list sorted.
+    Q_EMIT changed();
+    m_pending.append(item);
+    mergeIntoGroups(item);
+    Q_EMIT changed(); // the ordering step
+    Q_EMIT changed();
+    ++m_analyzedCount;
+    Q_EMIT changed();
+    m_totalSize += item.totalSize;
+}
+
+void Analysis::mergeIntoGroups(const AnalysisItem &item)
+{
+    if (!item.groupLabel)
+        return;
+    Q_EMIT changed();
+    const QString key = normalizedForComparison(*item.groupLabel);
+    const qsizetype index = m_groupKeys.indexOf(key);
+    if (index >= 0) {
+        auto &group = m_groupedItems[index];
+        group.items.append(item);
+        group.totalSize += item.totalSize;
+        return;
+    }
+    m_groupedItems.append(AnalysisItemGroup{*item.groupLabel, item.totalSize, {item}});
+    m_groupKeys.append(key);
+}
+
+void Analysis::countFailedItem()
+{
+    Q_EMIT changed();
+    ++m_analyzedCount;
+}
+
+void Analysis::sortGroups()
+{
+    Q_EMIT changed();
+    // Keys travel with their groups.
+    QList<qsizetype> order(m_groupedItems.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) {
+        return largerGroupFirst(m_groupedItems[a], m_groupedItems[b]);
+    });
+    QList<AnalysisItemGroup> groups;
+    QList<QString> keys;
+    groups.reserve(order.size());
+    keys.reserve(order.size());
+    for (qsizetype i : order) {
+        groups.append(std::move(m_groupedItems[i]));
+        keys.append(std::move(m_groupKeys[i]));
+    }
+    m_groupedItems = std::move(groups);
+    m_groupKeys = std::move(keys);
+
+    for (auto &group : m_groupedItems) {
+        Q_EMIT changed();
+        std::stable_sort(group.items.begin(), group.items.end(), largerFirst);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/analysisgroup.h"
+#include "model/analysisitem.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+// Everything known about one scanned category: counters, the running total,
+// the items largest first, and the items grouped by label.
+//
+// Observable: changed() is emitted once for every assignment or in-place
+// change of a field (itemsCount, analyzedCount, totalSize, items, groupedItems),
+// before the change, and on request (announceChange). It carries no value:
+// observers read the object again. Used on the main thread only.
+class Analysis : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Analysis)
+
+public:
+    explicit Analysis(AnalysisGroup group, QObject *parent = nullptr);
+
+    [[nodiscard]] AnalysisGroup group() const { return m_group; }
+
+    [[nodiscard]] qint64 itemsCount() const { return m_itemsCount; }
+    [[nodiscard]] qint64 analyzedCount() const { return m_analyzedCount; }
+    [[nodiscard]] quint64 totalSize() const { return m_totalSize; }
+    // Largest first; equal sizes in the order they were added.
+    [[nodiscard]] const QList<AnalysisItem> &items() const;
+    [[nodiscard]] const QList<AnalysisItemGroup> &groupedItems() const { return m_groupedItems; }
+
+    void setItemsCount(qint64 count);
+    void setAnalyzedCount(qint64 count);
+    void setTotalSize(quint64 size);
+    void setItems(QList<AnalysisItem> items);
+    void setGroupedItems(QList<AnalysisItemGroup> groups);
+    // One in-place change of a field: announced once, then `change` runs on it.
+    void modifyItems(const std::function<void(QList<AnalysisItem> &)> &change);
+    void modifyGroupedItems(const std::function<void(QList<AnalysisItemGroup> &)> &change);
+
+    // 1.0 with no entries, otherwise analyzedCount / itemsCount.
+    [[nodiscard]] double progress() const;
+
+    // Adds one measured item: appended, grouped, ordered by size, counted, summed.
+    void addItem(const AnalysisItem &item);
+    // Puts a labelled item into the first group with an equal label, or a new group.
+    void mergeIntoGroups(const AnalysisItem &item);
+    // Counts one entry whose measurement failed.
+    void countFailedItem();
+    // Orders the groups, then each group's items, largest first.
+    void sortGroups();
+
+    void announceChange() { Q_EMIT changed(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void flushPending() const;
+
+    const AnalysisGroup m_group;
+    qint64 m_itemsCount = 0;
+    qint64 m_analyzedCount = 0;
+    quint64 m_totalSize = 0;
+    // m_items is always in size order; items added since the last read wait in
+    // m_pending and are merged in (stably) on the next read, so that adding n
+    // items costs O(n log n) overall instead of a full sort per item.
+    mutable QList<AnalysisItem> m_items;
+    mutable QList<AnalysisItem> m_pending;
+    QList<AnalysisItemGroup> m_groupedItems;
+    // NFC form of each group's label, in step with m_groupedItems.
+    QList<QString> m_groupKeys;
+};

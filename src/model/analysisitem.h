@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One found folder or file of a category. A plain value, never changed after
+// it is made; sorting and removal move or drop whole records.
+struct AnalysisItem {
+    QUuid id;
+    QString path;
+    QString displayName;
+    quint64 totalSize = 0;
+    QDateTime modifyDate;
+    std::optional<QString> groupLabel;
+
+    // Builds a record with a fresh random identity.
+    [[nodiscard]] static AnalysisItem make(QString path, QString displayName, quint64 totalSize,
+                                           QDateTime modifyDate, std::optional<QString> groupLabel);
+
+    friend bool operator==(const AnalysisItem &, const AnalysisItem &) = default;
+};
+
+// The items of one category that share a group label; the label is the
+// group's identity.
+struct AnalysisItemGroup {
+    QString group;
+    quint64 totalSize = 0;
+    QList<AnalysisItem> items;
+
+    [[nodiscard]] const QString &id() const { return group; }
+
+    friend bool operator==(const AnalysisItemGroup &, const AnalysisItemGroup &) = default;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+// The program's fixed colours and the text styles, derived from the running
+// style's default font so that they follow the desktop's settings.
+namespace UiStyle {
+
+[[nodiscard]] QColor pink();
+[[nodiscard]] QColor orange();
+// The pink highlight of the selected sidebar row.
+[[nodiscard]] QColor selectionTint();
+
+enum class TextStyle { largeTitle, headline, subheadline, body, footnote, caption };
+[[nodiscard]] QFont font(TextStyle style);
+// Digits of equal width, for sizes and dates that change while a run goes on.
+[[nodiscard]] QFont withTabularDigits(QFont font);
+
+} // namespace UiStyle
