@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class Defaults;
@@ -79,9 +81,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Lists a category folder and starts its background inspection.
-    [[nodiscard]] bool analyzeCategory(Analysis *analysis, const QString &folder, QString *errorDescription);
-    void endRunIfComplete();
+    // Lists a category folder, resets the category and queues its background
+    // inspection; the listing failure's description when the folder cannot be listed.
+    [[nodiscard]] std::optional<QString> analyzeCategory(Analysis *analysis, const QString &folder);
 
     Defaults &m_defaults;
     Analysis *m_deviceSupport;
@@ -96,4 +98,8 @@ private:
     bool m_isAnalyzing = false;
     std::optional<AppError> m_lastError;
     quint64 m_runGeneration = 0;
+    // What background work items compare against to notice a newer run.
+    std::shared_ptr<std::atomic<quint64>> m_liveGeneration;
+    // Categories of the current run whose finishCategory is still to come.
+    int m_outstandingCategories = 0;
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class Analysis;
+class AppData;
+
+// Turns each found path of a category into an item: measured and named on a
+// background thread, built and added on the main thread.
+namespace ItemInspection {
+
+// The non-empty parts of a path split at "/".
+[[nodiscard]] QStringList pathParts(const QString &path);
+
+// "sim.runtime.iOS-16-4" -> "iOS 16.4"; no value when the identifier has no
+// non-empty "."-separated part.
+[[nodiscard]] std::optional<QString> runtimeLabel(const QString &runtime);
+
+// The name shown for a found path: for simulator and preview devices the
+// device's name and runtime from its "device.plist", otherwise (and whenever
+// that file does not give both as text) the entry's own name.
+[[nodiscard]] QString displayName(const QString &path, bool readDeviceDescription);
+
+// Which run a work item belongs to. The work item stops early, and its posts
+// are dropped, once `live` no longer holds `generation`.
+struct RunTicket {
+    quint64 generation = 0;
+    std::shared_ptr<const std::atomic<quint64>> live;
+
+    [[nodiscard]] bool isCurrent() const { return live->load(std::memory_order_relaxed) == generation; }
+};
+
+// Background half of a category's work: measures and names every path in
+// order, posting one step per path to the main thread and finishCategory last.
+void inspectItems(const QStringList &paths, Analysis *analysis, AppData *appData, const RunTicket &ticket);
+
+// Main-thread step for one measured path: builds the item and adds it.
+void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName,
+                  quint64 size);
+
+} // namespace ItemInspection

@@ -1,0 +1,124 @@
+#include "platform/propertylist.h"
+
+#include <QFile>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// The one call whose signature changed between libplist 2.2 and 2.3.
+PlistPtr parse(const QByteArray &data)
+{
+    plist_t root = nullptr;
+#if BRUSHWICK_PLIST_FROM_MEMORY_HAS_FORMAT
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root, nullptr);
+#else
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+#endif
+    return PlistPtr(root);
+}
+
+QVariant toVariant(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_STRING: {
+        char *value = nullptr;
+        plist_get_string_val(node, &value);
+        const QString text = value ? QString::fromUtf8(value) : QString();
+        std::free(value);
+        return text;
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return bool(value);
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant::fromValue<quint64>(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    default:
+        return {};
+    }
+}
+
+// Reads at most kMaxFileSize + 1 bytes, so that an oversized file is noticed.
+std::optional<QByteArray> readBounded(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray data;
+    data.resize(PropertyList::kMaxFileSize + 1);
+    qint64 total = 0;
+    while (total < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + total, size_t(data.size() - total));
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    ::close(fd);
+    if (total > PropertyList::kMaxFileSize)
+        return std::nullopt;
+    data.truncate(total);
+    return data;
+}
+
+} // namespace
+
+namespace PropertyList {
+
+std::optional<QVariantMap> readDictionary(const QString &path)
+{
+    const auto data = readBounded(path);
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    const PlistPtr root = parse(*data);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
+        return std::nullopt;
+
+    QVariantMap result;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(root.get(), &it);
+    if (!it)
+        return result;
+    for (;;) {
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(root.get(), it, &key, &value);
+        if (!key)
+            break;
+        result.insert(QString::fromUtf8(key), value ? toVariant(value) : QVariant());
+        std::free(key);
+    }
+    std::free(it);
+    return result;
+}
+
+} // namespace PropertyList

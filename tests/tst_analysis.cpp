@@ -1,0 +1,194 @@
+#include "model/analysis.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+AnalysisItem item(const QString &name, quint64 size, std::optional<QString> label = std::nullopt)
+{
+    return AnalysisItem::make("/dev/" + name, name, size, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::move(label));
+}
+
+QStringList names(const QList<AnalysisItem> &items)
+{
+    QStringList out;
+    for (const auto &i : items)
+        out << i.displayName;
+    return out;
+}
+
+QStringList groupNames(const Analysis &a)
+{
+    QStringList out;
+    for (const auto &g : a.groupedItems())
+        out << g.group;
+    return out;
+}
+
+} // namespace
+
+class TestAnalysis : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshAnalysisIsEmpty()
+    {
+        Analysis a(AnalysisGroup::derivedData);
+        QCOMPARE(a.group(), AnalysisGroup::derivedData);
+        QCOMPARE(a.itemsCount(), 0);
+        QCOMPARE(a.analyzedCount(), 0);
+        QCOMPARE(a.totalSize(), 0u);
+        QVERIFY(a.items().isEmpty());
+        QVERIFY(a.groupedItems().isEmpty());
+        QCOMPARE(a.progress(), 1.0);
+    }
+
+    void unlabelledItemsAreOrderedLargestFirstStably()
+    {
+        Analysis a(AnalysisGroup::derivedData);
+        a.addItem(item("A", 5));
+        a.addItem(item("B", 10));
+        a.addItem(item("C", 10));
+        a.addItem(item("D", 1));
+        QCOMPARE(names(a.items()), (QStringList{"B", "C", "A", "D"}));
+        QVERIFY(a.groupedItems().isEmpty());
+        QCOMPARE(a.totalSize(), 26u);
+        QCOMPARE(a.analyzedCount(), 4);
+    }
+
+    void orderHoldsAfterEveryAddition()
+    {
+        // Reads between additions must see the same list a full stable sort gives.
+        Analysis a(AnalysisGroup::derivedData);
+        QList<AnalysisItem> reference;
+        QRandomGenerator rng(42);
+        for (int i = 0; i < 300; ++i) {
+            const auto it = item(QString::number(i), rng.bounded(20));
+            a.addItem(it);
+            reference.append(it);
+            if (i % 7 == 0 || rng.bounded(3) == 0) {
+                auto sorted = reference;
+                std::stable_sort(sorted.begin(), sorted.end(),
+                                 [](const auto &x, const auto &y) { return x.totalSize > y.totalSize; });
+                QCOMPARE(names(a.items()), names(sorted));
+            }
+        }
+    }
+
+    void sizesCompareAsUnsigned64()
+    {
+        Analysis a(AnalysisGroup::derivedData);
+        a.addItem(item("small", 1));
+        a.addItem(item("huge", quint64(1) << 63));
+        QCOMPARE(names(a.items()), (QStringList{"huge", "small"}));
+    }
+
+    void groupsFollowFirstAppearanceThenSize()
+    {
+        Analysis a(AnalysisGroup::deviceSupport);
+        a.addItem(item("x3", 3, "x"));
+        a.addItem(item("y7", 7, "y"));
+        a.addItem(item("x6", 6, "x"));
+        QCOMPARE(groupNames(a), (QStringList{"x", "y"}));
+        QCOMPARE(a.groupedItems().at(0).totalSize, 9u);
+        QCOMPARE(names(a.groupedItems().at(0).items), (QStringList{"x3", "x6"}));
+        QCOMPARE(a.groupedItems().at(1).totalSize, 7u);
+
+        a.sortGroups();
+        QCOMPARE(groupNames(a), (QStringList{"x", "y"}));
+        QCOMPARE(names(a.groupedItems().at(0).items), (QStringList{"x6", "x3"}));
+    }
+
+    void equalGroupTotalsKeepFirstAppearance()
+    {
+        Analysis a(AnalysisGroup::deviceSupport);
+        a.addItem(item("b", 5, "b"));
+        a.addItem(item("a", 5, "a"));
+        a.addItem(item("c", 9, "c"));
+        a.sortGroups();
+        QCOMPARE(groupNames(a), (QStringList{"c", "b", "a"}));
+    }
+
+    void labelsDifferingOnlyInNormalisationShareAGroup()
+    {
+        Analysis a(AnalysisGroup::coreSimulatorCaches);
+        const QString composed = QString::fromUtf8("caf\u00e9");
+        const QString decomposed = QString::fromUtf8("cafe\u0301");
+        QVERIFY(composed != decomposed);
+        a.addItem(item("one", 1, composed));
+        a.addItem(item("two", 2, decomposed));
+        QCOMPARE(a.groupedItems().size(), 1);
+        QCOMPARE(a.groupedItems().at(0).group, composed);
+        QCOMPARE(a.groupedItems().at(0).totalSize, 3u);
+    }
+
+    void unlabelledItemStandsInNoGroup()
+    {
+        Analysis a(AnalysisGroup::deviceSupport);
+        a.addItem(item("l", 4, "x"));
+        a.addItem(item("u", 6));
+        QCOMPARE(a.totalSize(), 10u);
+        QCOMPARE(a.items().size(), 2);
+        QCOMPARE(a.groupedItems().size(), 1);
+        QCOMPARE(a.groupedItems().at(0).items.size(), 1);
+    }
+
+    void failedItemOnlyCounts()
+    {
+        Analysis a(AnalysisGroup::derivedData);
+        a.addItem(item("a", 4, "x"));
+        a.countFailedItem();
+        QCOMPARE(a.analyzedCount(), 2);
+        QCOMPARE(a.totalSize(), 4u);
+        QCOMPARE(a.items().size(), 1);
+        QCOMPARE(a.groupedItems().at(0).items.size(), 1);
+    }
+
+    void progress()
+    {
+        Analysis a(AnalysisGroup::derivedData);
+        a.setItemsCount(4);
+        QCOMPARE(a.progress(), 0.0);
+        for (int i = 0; i < 3; ++i)
+            a.countFailedItem();
+        QCOMPARE(a.progress(), 0.75);
+        a.countFailedItem();
+        QCOMPARE(a.progress(), 1.0);
+    }
+
+    void everyChangeIsAnnounced_data()
+    {
+        QTest::addColumn<bool>("labelled");
+        QTest::addColumn<int>("announcements");
+        QTest::newRow("without label") << false << 4;
+        QTest::newRow("with label") << true << 5;
+    }
+
+    void everyChangeIsAnnounced()
+    {
+        QFETCH(bool, labelled);
+        QFETCH(int, announcements);
+        Analysis a(AnalysisGroup::deviceSupport);
+        QSignalSpy spy(&a, &Analysis::changed);
+        a.addItem(item("a", 1, labelled ? std::optional<QString>("g") : std::nullopt));
+        QCOMPARE(spy.count(), announcements);
+
+        spy.clear();
+        a.countFailedItem();
+        QCOMPARE(spy.count(), 1);
+
+        // One for the group order, one per group for its items.
+        a.addItem(item("b", 1, "h"));
+        spy.clear();
+        a.sortGroups();
+        QCOMPARE(spy.count(), 1 + int(a.groupedItems().size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnalysis)
+#include "tst_analysis.moc"

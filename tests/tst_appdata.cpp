@@ -1,0 +1,137 @@
+#include "model/appdata.h"
+#include "platform/defaults.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+AnalysisItem item(quint64 size)
+{
+    return AnalysisItem::make("/d/x", "x", size, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::nullopt);
+}
+
+} // namespace
+
+class TestAppData : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString storePath() const { return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".json"); }
+
+private Q_SLOTS:
+    void firstLaunch()
+    {
+        Defaults defaults(storePath());
+        AppData data(defaults);
+        QVERIFY(!data.selectedDeveloperPath());
+        QVERIFY(!data.isAnalyzed());
+        QVERIFY(!data.isAnalyzing());
+        QVERIFY(!data.lastError());
+        QVERIFY(!data.selectedGroup());
+        QCOMPARE(data.totalSize(), 0u);
+        QCOMPARE(data.itemsCount(), 0);
+        QCOMPARE(data.analyzedCount(), 0);
+        for (const auto &root : data.categoryRoots()) {
+            QVERIFY(root.analysis->items().isEmpty());
+            QCOMPARE(root.analysis->itemsCount(), 0);
+        }
+    }
+
+    void storedPathIsRestoredUnchecked()
+    {
+        Defaults defaults(storePath());
+        defaults.setString("selectedDeveloperPath", "/no/such/folder");
+        AppData data(defaults);
+        QCOMPARE(data.selectedDeveloperPath(), std::optional<QString>("/no/such/folder"));
+        QVERIFY(!data.lastError());
+        QVERIFY(!data.isAnalyzing());
+    }
+
+    void categoryRootsOrder()
+    {
+        Defaults defaults(storePath());
+        AppData data(defaults);
+        data.setSelectedGroup(data.archives());
+        const auto roots = data.categoryRoots();
+        QCOMPARE(roots.size(), 6);
+        const QList<Analysis *> expected = {data.deviceSupport(), data.simulators(), data.previews(),
+                                            data.derivedData(), data.archives(), data.coreSimulatorCaches()};
+        const QStringList folders = {"Xcode/", "CoreSimulator/Devices/", "Xcode/UserData/Previews/Simulator Devices/",
+                                     "Xcode/DerivedData/", "Xcode/Archives/", "CoreSimulator/Caches/dyld/"};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(roots[i].analysis, expected[i]);
+            QCOMPARE(roots[i].folder, folders[i]);
+        }
+        QCOMPARE(data.deviceSupport()->group(), AnalysisGroup::deviceSupport);
+        QCOMPARE(data.coreSimulatorCaches()->group(), AnalysisGroup::coreSimulatorCaches);
+    }
+
+    void totalsSumTheSixCategories()
+    {
+        Defaults defaults(storePath());
+        AppData data(defaults);
+        data.simulators()->setItemsCount(2);
+        data.simulators()->addItem(item(1));
+        data.derivedData()->setItemsCount(1);
+        data.derivedData()->addItem(item(2));
+        data.archives()->setItemsCount(3);
+        data.archives()->addItem(item(3));
+        QCOMPARE(data.totalSize(), 6u);
+        QCOMPARE(data.itemsCount(), 6);
+        QCOMPARE(data.analyzedCount(), 3);
+    }
+
+    // Each row: the order in which the six categories finish; every category
+    // has two entries and its results are applied just before its finish.
+    void runEndsAtFirstFinishAfterLastResult_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("in order") << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("reversed") << QList<int>{5, 4, 3, 2, 1, 0};
+        QTest::newRow("mixed") << QList<int>{3, 0, 5, 1, 4, 2};
+    }
+
+    void runEndsAtFirstFinishAfterLastResult()
+    {
+        QFETCH(QList<int>, order);
+        Defaults defaults(storePath());
+        AppData data(defaults);
+        const auto roots = data.categoryRoots();
+        for (const auto &root : roots)
+            root.analysis->setItemsCount(2);
+        data.setIsAnalyzing(true);
+
+        for (int n = 0; n < order.size(); ++n) {
+            Analysis *a = roots[order[n]].analysis;
+            a->addItem(item(1));
+            a->countFailedItem();
+            data.finishCategory(a);
+            const bool last = n == order.size() - 1;
+            QCOMPARE(data.isAnalyzing(), !last);
+            QCOMPARE(data.isAnalyzed(), last);
+        }
+    }
+
+    void finishWithOutstandingEntriesSortsOnly()
+    {
+        Defaults defaults(storePath());
+        AppData data(defaults);
+        data.setIsAnalyzing(true);
+        data.simulators()->setItemsCount(1);
+        Analysis *a = data.deviceSupport();
+        a->setItemsCount(2);
+        a->addItem(AnalysisItem::make("/p/s", "s", 1, {}, "small"));
+        a->addItem(AnalysisItem::make("/p/b", "b", 9, {}, "big"));
+        data.finishCategory(a);
+        QCOMPARE(a->groupedItems().at(0).group, QStringLiteral("big"));
+        QVERIFY(data.isAnalyzing());
+        QVERIFY(!data.isAnalyzed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppData)
+#include "tst_appdata.moc"

@@ -1,0 +1,110 @@
+#include "platform/defaults.h"
+
+#include "support/fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDefaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valuesSurviveReopening()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config/defaults.json");
+        {
+            Defaults d(path);
+            d.setString("selectedDeveloperPath", "/home/u/Library/Developer");
+            d.setBytes("bm2:/a", QByteArray("\x00\x01\xffzz", 5));
+            QVERIFY(d.error().isEmpty());
+        }
+        Defaults d(path);
+        QCOMPARE(d.string("selectedDeveloperPath"), std::optional<QString>("/home/u/Library/Developer"));
+        QCOMPARE(d.bytes("bm2:/a"), std::optional<QByteArray>(QByteArray("\x00\x01\xffzz", 5)));
+        // A value is either a string or bytes, never read as the other.
+        QVERIFY(!d.bytes("selectedDeveloperPath"));
+        QVERIFY(!d.string("bm2:/a"));
+        QVERIFY(!d.string("missing"));
+    }
+
+    void keysAreExact()
+    {
+        // Slashes are data: these are three different keys.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        {
+            Defaults d(path);
+            d.setBytes("bm2:/a/b", "1");
+            d.setBytes("bm2:/a/b/", "2");
+            d.setBytes("bm2://a/b", "3");
+        }
+        Defaults d(path);
+        QCOMPARE(d.bytes("bm2:/a/b"), std::optional<QByteArray>("1"));
+        QCOMPARE(d.bytes("bm2:/a/b/"), std::optional<QByteArray>("2"));
+        QCOMPARE(d.bytes("bm2://a/b"), std::optional<QByteArray>("3"));
+        QVERIFY(!d.bytes("bm2:a/b"));
+    }
+
+    void damagedFileIsReportedAndLeftInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{\"selectedDeveloperPath\": ");
+        QTest::newRow("array") << QByteArray("[1, 2]");
+    }
+
+    void damagedFileIsReportedAndLeftInPlace()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        Fixture::writeFile(path, content);
+
+        Defaults d(path);
+        QVERIFY(!d.error().isEmpty());
+        QVERIFY(d.error().contains(path));
+        QVERIFY(!d.isPersistent());
+        // Changes still work for the session but never replace the file.
+        d.setString("selectedDeveloperPath", "/x");
+        QCOMPARE(d.string("selectedDeveloperPath"), std::optional<QString>("/x"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    void readOnlyStoreNeverWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        {
+            Defaults d(path);
+            d.setString("k", "v");
+        }
+        Defaults readOnly(path, Defaults::Mode::ReadOnly);
+        QCOMPARE(readOnly.string("k"), std::optional<QString>("v"));
+        readOnly.setString("k", "changed");
+        QCOMPARE(readOnly.string("k"), std::optional<QString>("changed"));
+        QCOMPARE(Defaults(path).string("k"), std::optional<QString>("v"));
+    }
+
+    void unwritableFolderIsReported()
+    {
+        if (!Fixture::canDropPrivileges())
+            QSKIP("needs root to drop to an unprivileged user");
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
+        const QString path = dir.filePath("defaults.json");
+        const int result = Fixture::runUnprivileged([&] {
+            Defaults d(path);
+            d.setString("k", "v");
+            return d.error().isEmpty() ? 1 : 0;
+        });
+        QCOMPARE(result, 0);
+        QVERIFY(!QFile::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDefaults)
+#include "tst_defaults.moc"
