@@ -3,7 +3,7 @@
 #include "files/filehelper.h"
 #include "model/iteminspection.h"
 #include "platform/defaults.h"
-#include <QFile>
+#include "platform/pathcodec.h"
 #include "platform/queues.h"
 
 #include <sys/stat.h>
@@ -16,7 +16,7 @@ const QString kSelectedDeveloperPathKey = QStringLiteral("selectedDeveloperPath"
 bool isExistingFolder(const QString &path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(PathCodec::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 const QStringList &deviceSupportPlatformFolders()
@@ -160,12 +160,15 @@ void AppData::analyze()
     ++m_runGeneration;
     m_liveGeneration->store(m_runGeneration);
     m_outstandingCategories = 0;
+    m_skippedInRun.clear();
 
     const QString developerFolder = *m_selectedDeveloperPath;
     for (const auto &root : categoryRoots()) {
         const QString folder = FileHelper::joinPath(developerFolder, root.folder);
-        if (!isExistingFolder(folder))
-            continue; // a missing category keeps what it held
+        if (!isExistingFolder(folder)) {
+            m_skippedInRun.append(root.analysis); // a missing category keeps what it held
+            continue;
+        }
         root.analysis->setItems({});
         if (auto error = analyzeCategory(root.analysis, folder))
             setLastError(AppError::analyzeError(*error));

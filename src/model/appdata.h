@@ -72,6 +72,9 @@ public:
     // Starts a run over the selected developer folder.
     void analyze();
 
+    // Whether the latest run skipped the category because its folder was missing.
+    [[nodiscard]] bool isSkippedInRun(const Analysis *analysis) const { return m_skippedInRun.contains(analysis); }
+
     // Identifies the current run; results of earlier runs are dropped.
     [[nodiscard]] quint64 runGeneration() const { return m_runGeneration; }
 
@@ -102,4 +105,5 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_liveGeneration;
     // Categories of the current run whose finishCategory is still to come.
     int m_outstandingCategories = 0;
+    QList<const Analysis *> m_skippedInRun;
 };

@@ -1,6 +1,6 @@
 #include "platform/propertylist.h"
 
-#include <QFile>
+#include "platform/pathcodec.h"
 
 #include <plist/plist.h>
 
@@ -62,7 +62,7 @@ QVariant toVariant(plist_t node)
 // Reads at most kMaxFileSize + 1 bytes, so that an oversized file is noticed.
 std::optional<QByteArray> readBounded(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};

@@ -1,0 +1,187 @@
+#include "cli/reportwriter.h"
+
+#include "model/appdata.h"
+#include "model/formatting.h"
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace ReportWriter {
+
+namespace {
+
+void appendEscape(QByteArray &out, char16_t unit)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(unit));
+    out += buffer;
+}
+
+QByteArray number(quint64 value)
+{
+    return QByteArray::number(value);
+}
+
+QByteArray number(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+QByteArray dateText(const QDateTime &date)
+{
+    return date.toUTC().toString(Qt::ISODate).toLatin1();
+}
+
+} // namespace
+
+QByteArray jsonString(const QString &value)
+{
+    QByteArray out;
+    out.reserve(value.size() + 2);
+    out += '"';
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = value.at(i).unicode();
+        switch (c) {
+        case u'"':
+            out += "\\\"";
+            continue;
+        case u'\\':
+            out += "\\\\";
+            continue;
+        case u'\n':
+            out += "\\n";
+            continue;
+        case u'\r':
+            out += "\\r";
+            continue;
+        case u'\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            appendEscape(out, c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(value.at(i + 1).unicode())) {
+            out += QStringView(value).mid(i, 2).toUtf8();
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            appendEscape(out, c); // lone: stands for a byte that is not UTF-8
+        } else {
+            out += QStringView(&value.data()[i], 1).toUtf8();
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QString printable(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar ch : value) {
+        const char16_t c = ch.unicode();
+        if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            out += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        else if (c >= 0xdc80 && c <= 0xdcff)
+            out += QStringLiteral("\\x%1").arg(unsigned(c - 0xdc00), 2, 16, QLatin1Char('0'));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QByteArray json(const AppData &data, const QString &developerFolder)
+{
+    QByteArray out;
+    out += "{\"developerFolder\": " + jsonString(developerFolder);
+    out += ", \"totalSize\": " + number(data.totalSize());
+    out += ", \"itemsCount\": " + number(data.itemsCount());
+    out += ", \"analyzedCount\": " + number(data.analyzedCount());
+    out += ", \"categories\": [";
+    bool firstCategory = true;
+    for (const auto &root : data.categoryRoots()) {
+        const Analysis &a = *root.analysis;
+        out += firstCategory ? "\n  " : ",\n  ";
+        firstCategory = false;
+        out += "{\"group\": " + jsonString(rawValue(a.group()));
+        out += ", \"title\": " + jsonString(titleAndSummaryKey(a.group()).title);
+        out += ", \"skipped\": ";
+        out += data.isSkippedInRun(&a) ? "true" : "false";
+        out += ", \"totalSize\": " + number(a.totalSize());
+        out += ", \"itemsCount\": " + number(a.itemsCount());
+        out += ", \"analyzedCount\": " + number(a.analyzedCount());
+        out += ", \"items\": [";
+        bool firstItem = true;
+        for (const auto &item : a.items()) {
+            out += firstItem ? "\n    " : ",\n    ";
+            firstItem = false;
+            out += "{\"path\": " + jsonString(item.path);
+            out += ", \"displayName\": " + jsonString(item.displayName);
+            out += ", \"totalSize\": " + number(item.totalSize);
+            out += ", \"modifyDate\": \"" + dateText(item.modifyDate) + '"';
+            out += ", \"groupLabel\": " + (item.groupLabel ? jsonString(*item.groupLabel) : QByteArray("null"));
+            out += '}';
+        }
+        out += "], \"groups\": [";
+        bool firstGroup = true;
+        for (const auto &group : a.groupedItems()) {
+            out += firstGroup ? "\n    " : ",\n    ";
+            firstGroup = false;
+            out += "{\"group\": " + jsonString(group.group);
+            out += ", \"totalSize\": " + number(group.totalSize);
+            out += ", \"paths\": [";
+            for (qsizetype i = 0; i < group.items.size(); ++i) {
+                if (i > 0)
+                    out += ", ";
+                out += jsonString(group.items[i].path);
+            }
+            out += "]}";
+        }
+        out += "]}";
+    }
+    out += "],\n \"error\": ";
+    const auto &error = data.lastError();
+    out += error ? jsonString(error->kind() == AppError::Kind::analyzeError ? error->message() : error->id())
+                 : QByteArray("null");
+    out += "}\n";
+    return out;
+}
+
+QByteArray text(const AppData &data, const QString &developerFolder)
+{
+    QString out;
+    out += QStringLiteral("Developer folder: %1\n").arg(printable(developerFolder));
+    for (const auto &root : data.categoryRoots()) {
+        const Analysis &a = *root.analysis;
+        out += QLatin1Char('\n');
+        out += QStringLiteral("%1  %2  %3 %4").arg(titleAndSummaryKey(a.group()).title, formatSize(a.totalSize()),
+                                                  QString::number(a.items().size()),
+                                                  a.items().size() == 1 ? QStringLiteral("item")
+                                                                        : QStringLiteral("items"));
+        if (data.isSkippedInRun(&a))
+            out += QStringLiteral("  (folder missing, skipped)");
+        out += QLatin1Char('\n');
+        for (const auto &item : a.items()) {
+            out += QStringLiteral("  %1  %2  %3").arg(formatSize(item.totalSize).rightJustified(8),
+                                                      formatDate(item.modifyDate), printable(item.displayName));
+            if (item.groupLabel)
+                out += QStringLiteral("  [%1]").arg(printable(*item.groupLabel));
+            out += QLatin1Char('\n');
+        }
+    }
+    out += QStringLiteral("\nTotal  %1  %2 of %3 analysed\n")
+               .arg(formatSize(data.totalSize()), QString::number(data.analyzedCount()),
+                    QString::number(data.itemsCount()));
+    if (const auto &error = data.lastError(); error && error->kind() == AppError::Kind::analyzeError)
+        out += QStringLiteral("Error: %1\n").arg(printable(error->message()));
+    return out.toUtf8();
+}
+
+} // namespace ReportWriter
