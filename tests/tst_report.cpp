@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -237,20 +238,22 @@ private Q_SLOTS:
     void oddNamesPassThrough()
     {
         QTemporaryDir dir;
-        const QByteArray base = QFile::encodeName(dir.filePath("Xcode/DerivedData/"));
+        const QByteArray base = QFile::encodeName(dir.path() + "/Xcode/DerivedData/");
         Fixture::makeDir(dir.filePath("Xcode/DerivedData"));
-        QVERIFY(::mkdir((base + "<b>x</b>\nline \xc3\xa9").constData(), 0755) == 0);
+        QVERIFY(::mkdir((base + "<b>x&amp;<i>\nline \xc3\xa9").constData(), 0755) == 0);
         QVERIFY(::mkdir((base + "bad\xff").constData(), 0755) == 0);
         const Result r = run({"--json", dir.path()}, freshHome());
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains("\"<b>x</b>\\nline \xc3\xa9\""), r.out.constData());
+        QVERIFY2(r.out.contains("\"<b>x&amp;<i>\\nline \xc3\xa9\""), r.out.constData());
         // The byte that is not UTF-8 is kept as an escape, never replaced.
         QVERIFY2(r.out.contains("\"bad\\udcff\""), r.out.constData());
         QVERIFY(!r.out.contains("\xef\xbf\xbd"));
 
         const Result text = run({dir.path()}, freshHome());
-        QVERIFY(text.out.contains("<b>x</b>\\nline"));
+        QVERIFY(text.out.contains("<b>x&amp;<i>\\nline"));
         QVERIFY(text.out.contains("bad\\xff"));
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        QVERIFY(::rmdir((base + "bad\xff").constData()) == 0);
     }
 
     void usage()
