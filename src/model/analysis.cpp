@@ -4,12 +4,35 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 
 bool largerFirst(const AnalysisItem &a, const AnalysisItem &b)
 {
     return a.totalSize > b.totalSize;
+}
+
+// Stable sort by descending size that moves each (large) item only once: the
+// sorting itself runs over small (size, position) keys.
+void sortLargestFirst(QList<AnalysisItem> &items)
+{
+    struct Key {
+        quint64 size;
+        qsizetype position;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.push_back({items[i].totalSize, i});
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return a.size != b.size ? a.size > b.size : a.position < b.position;
+    });
+    QList<AnalysisItem> sorted;
+    sorted.reserve(items.size());
+    for (const Key &key : keys)
+        sorted.append(std::move(items[key.position]));
+    items = std::move(sorted);
 }
 
 bool largerGroupFirst(const AnalysisItemGroup &a, const AnalysisItemGroup &b)
@@ -31,9 +54,10 @@ void Analysis::flushPending() const
 {
     if (m_pending.isEmpty())
         return;
-    std::stable_sort(m_pending.begin(), m_pending.end(), largerFirst);
+    sortLargestFirst(m_pending);
     const qsizetype middle = m_items.size();
-    m_items.reserve(middle + m_pending.size());
+    // No exact reserve here: appending grows the capacity geometrically, so
+    // frequent small flushes do not reallocate the whole list each time.
     for (auto &item : m_pending)
         m_items.append(std::move(item));
     m_pending.clear();
@@ -158,6 +182,6 @@ void Analysis::sortGroups()
 
     for (auto &group : m_groupedItems) {
         Q_EMIT changed();
-        std::stable_sort(group.items.begin(), group.items.end(), largerFirst);
+        sortLargestFirst(group.items);
     }
 }

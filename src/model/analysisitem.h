@@ -23,6 +23,9 @@ struct AnalysisItem {
     friend bool operator==(const AnalysisItem &, const AnalysisItem &) = default;
 };
 
+// Every member is relocatable, so lists move items with memmove.
+Q_DECLARE_TYPEINFO(AnalysisItem, Q_RELOCATABLE_TYPE);
+
 // The items of one category that share a group label; the label is the
 // group's identity.
 struct AnalysisItemGroup {

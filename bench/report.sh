@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End-to-end benchmark: brushwick-report --json against du over the six
+# category folders, on a generated developer folder of about a million files,
+# warm cache, medians of several runs; then peak memory against a
+# 20,000-file folder. Usage: bench/report.sh [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-5}"
+report="${BUILD_DIR:-build}/brushwick-report"
+data="${BENCH_DATA:-/tmp/brushwick-bench}"
+big="$data/developer-1m"
+small="$data/developer-20k"
+
+[ -x "$report" ] || script/build
+[ -d "$big" ] || python3 bench/make_developer_folder.py "$big" 1000000
+[ -d "$small" ] || python3 bench/make_developer_folder.py "$small" 20000
+
+categories() {
+  for c in "Xcode" "CoreSimulator/Devices" "Xcode/UserData/Previews/Simulator Devices" \
+           "Xcode/DerivedData" "Xcode/Archives" "CoreSimulator/Caches/dyld"; do
+    printf '%s\0' "$1/$c"
+  done
+}
+
+echo "== sizes agree with du (each found item: du -sb --count-links minus the item's own size)"
+"$report" --json "$big" > "$data/report.json"
+python3 - "$data/report.json" <<'PY'
+import json, os, subprocess, sys
+report = json.load(open(sys.argv[1], encoding="utf-8", errors="surrogateescape"))
+items = [i for c in report["categories"] for i in c["items"]]
+paths = [i["path"] for i in items]
+out = subprocess.run(["du", "-sb", "--count-links", "--"] + paths, capture_output=True, check=True).stdout
+du = {}
+for line in out.decode("utf-8", "surrogateescape").splitlines():
+    size, path = line.split("\t", 1)
+    du[path] = int(size)
+bad = 0
+for i in items:
+    st = os.lstat(i["path"])
+    expected = du[i["path"]] - (st.st_size if os.path.isdir(i["path"]) and not os.path.islink(i["path"]) else 0)
+    if expected != i["totalSize"]:
+        bad += 1
+        print("MISMATCH", i["path"], i["totalSize"], expected)
+print("%d items, %d mismatches, total %d bytes" % (len(items), bad, report["totalSize"]))
+sys.exit(1 if bad else 0)
+PY
+
+echo "== wall time, warm cache, $runs runs (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+categories "$big" | xargs -0 du -sb --count-links > /dev/null  # warm the cache
+hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$data/hyperfine.json" \
+  -n report "'$report' --json '$big' > /dev/null" \
+  -n du "$(categories "$big" | xargs -0 printf "'%s' " | sed 's/^/du -sb --count-links /') > /dev/null"
+python3 - "$data/hyperfine.json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+rep, du = r["report"]["median"], r["du"]["median"]
+print("median report %.3f s, du %.3f s, ratio %.2f" % (rep, du, rep / du))
+PY
+
+echo "== peak memory (max RSS)"
+for tree in "$small" "$big"; do
+  /usr/bin/time -f "%M KiB  $tree" "$report" --json "$tree" > /dev/null
+done
