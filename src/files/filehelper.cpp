@@ -1,0 +1,127 @@
+#include "files/filehelper.h"
+
+#include "files/folderwalker.h"
+#include "platform/pathcodec.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The bytes to hand to a system call, or nothing when the path holds a NUL
+// (a name cannot, and cutting the path short would name something else).
+std::optional<QByteArray> systemPath(const QString &path)
+{
+    QByteArray bytes = PathCodec::encode(path);
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+FileHelper &FileHelper::shared()
+{
+    // Created once, safely under concurrent first use, and never destroyed.
+    static FileHelper *const instance = new FileHelper;
+    return *instance;
+}
+
+QString FileHelper::joinPath(const QString &parent, const QString &name)
+{
+    if (parent.endsWith(QLatin1Char('/')))
+        return parent + name;
+    return parent + QLatin1Char('/') + name;
+}
+
+bool FileHelper::isDeveloperFolder(const QString &path) const
+{
+    const auto bytes = systemPath(joinPath(path, QStringLiteral("Xcode")));
+    struct stat st;
+    // stat, not lstat: a link to a folder is a folder here.
+    return bytes && ::stat(bytes->constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, bool directoriesOnly) const
+{
+    const auto fail = [&](int code) {
+        return std::unexpected(FsError{code, path, FsError::Operation::listFolder});
+    };
+    const auto bytes = systemPath(path);
+    if (!bytes)
+        return fail(ENOENT);
+    int fd;
+    do
+        fd = ::open(bytes->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return fail(errno);
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int code = errno;
+        ::close(fd);
+        return fail(code);
+    }
+
+    QStringList paths;
+    int code = 0;
+    for (;;) {
+        errno = 0;
+        const struct dirent *entry = ::readdir(dir);
+        if (!entry) {
+            code = errno;
+            break;
+        }
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, ".DS_Store") == 0)
+            continue;
+        if (directoriesOnly) {
+            // The folder test follows a final link; an entry that cannot be
+            // asked about is not a folder.
+            bool isFolder = false;
+#if defined(_DIRENT_HAVE_D_TYPE) || defined(__APPLE__)
+            if (entry->d_type == DT_DIR)
+                isFolder = true;
+            else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+#endif
+            {
+                struct stat st;
+                isFolder = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (!isFolder)
+                continue;
+        }
+        paths.append(joinPath(path, PathCodec::decode(std::string_view(name))));
+    }
+    ::closedir(dir);
+    if (code != 0)
+        return fail(code);
+    return paths;
+}
+
+std::expected<quint64, FsError> FileHelper::folderSize(const QString &path) const
+{
+    return FolderWalker::folderSize(path);
+}
+
+std::expected<QDateTime, FsError> FileHelper::itemModifyDate(const QString &path) const
+{
+    const auto bytes = systemPath(path);
+    if (!bytes)
+        return std::unexpected(FsError{ENOENT, path, FsError::Operation::readAttributes});
+    struct stat st;
+    if (::lstat(bytes->constData(), &st) != 0)
+        return std::unexpected(FsError{errno, path, FsError::Operation::readAttributes});
+#if defined(__APPLE__)
+    const struct timespec &mtime = st.st_mtimespec;
+#else
+    const struct timespec &mtime = st.st_mtim;
+#endif
+    // QDateTime keeps milliseconds; round toward the past, as the seconds are.
+    const qint64 msecs = qint64(mtime.tv_sec) * 1000 + mtime.tv_nsec / 1000000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}

@@ -1,0 +1,757 @@
+// FileHelper's read-only operations, the path codec they go through, and the
+// errors they return.
+
+#include "files/filehelper.h"
+#include "files/folderwalker.h"
+#include "platform/pathcodec.h"
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <latch>
+#include <random>
+#include <thread>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using Mode = FolderWalker::Mode;
+
+namespace {
+
+// Raw helpers that take byte names, for names Qt cannot spell.
+QByteArray bytesOf(const QString &path)
+{
+    return PathCodec::encode(path);
+}
+
+void rawMakeDir(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0755) != 0)
+        qFatal("mkdir %s: %s", path.constData(), strerror(errno));
+}
+
+void rawWriteFile(const QByteArray &path, off_t size)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::ftruncate(fd, size) != 0)
+        qFatal("create %s: %s", path.constData(), strerror(errno));
+    ::close(fd);
+}
+
+void rawSymlink(const QByteArray &target, const QByteArray &path)
+{
+    if (::symlink(target.constData(), path.constData()) != 0)
+        qFatal("symlink %s: %s", path.constData(), strerror(errno));
+}
+
+quint64 lstatSize(const QByteArray &path)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        qFatal("lstat %s: %s", path.constData(), strerror(errno));
+    return quint64(st.st_size);
+}
+
+// The names readdir gives for a folder, in its order: the system's order
+// listFolder must keep.
+QList<QByteArray> readdirNames(const QByteArray &path)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Runs `check` as the unprivileged user (in a forked child when running as
+// root). It returns 0 when everything held, or the number of the check that
+// failed.
+int asUnprivileged(const std::function<int()> &check)
+{
+    if (Fixture::canDropPrivileges())
+        return Fixture::runUnprivileged(check);
+    return check();
+}
+
+// A temporary folder the unprivileged user can reach.
+struct SharedTempDir {
+    QTemporaryDir dir;
+    SharedTempDir()
+    {
+        QVERIFY(dir.isValid());
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    }
+    [[nodiscard]] QString path(const QString &name = {}) const
+    {
+        return name.isEmpty() ? dir.path() : dir.filePath(name);
+    }
+    ~SharedTempDir()
+    {
+        // Give the owner back what the tests took away, so it can be removed.
+        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), dir.path()});
+    }
+};
+
+#define CHECK(n, condition)                                                                 \
+    do {                                                                                    \
+        if (!(condition)) {                                                                 \
+            std::fprintf(stderr, "check %d failed: %s\n", n, #condition);                 \
+            return n;                                                                       \
+        }                                                                                   \
+    } while (false)
+
+} // namespace
+
+class TestFileHelper : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sharedIsOneInstanceUnderConcurrentFirstUse();
+
+    void codecRoundTripsBytes_data();
+    void codecRoundTripsBytes();
+    void codecRoundTripsRandomBytes();
+    void codecKeepsValidText();
+
+    void joinPath_data();
+    void joinPath();
+
+    void isDeveloperFolder_data();
+    void isDeveloperFolder();
+
+    void listFolderFilters_data();
+    void listFolderFilters();
+    void listFolderKeepsSystemOrderAndTrailingSlash();
+    void listFolderFailures_data();
+    void listFolderFailures();
+
+    void folderSizeBasics_data();
+    void folderSizeBasics();
+    void folderSizeSymbolicLinks();
+    void folderSizeCountsHardLinksEachTime();
+    void folderSizeLargeSums();
+    void folderSizeOverflowFails();
+    void permissions();
+
+    void oddNames_data();
+    void oddNames();
+
+    void itemModifyDate();
+    void itemModifyDateFails();
+    void errorTexts();
+};
+
+void TestFileHelper::sharedIsOneInstanceUnderConcurrentFirstUse()
+{
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::vector<const FileHelper *> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            seen[size_t(i)] = &FileHelper::shared();
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    for (const FileHelper *p : seen)
+        QCOMPARE(p, &FileHelper::shared());
+}
+
+void TestFileHelper::codecRoundTripsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // expected decoding, when the bytes are valid UTF-8
+    QTest::newRow("ascii") << QByteArray("/tmp/a b/c.txt") << QStringLiteral("/tmp/a b/c.txt");
+    QTest::newRow("utf-8") << QByteArray("/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81") << QStringLiteral("/caf\u00E9/\u65E5\u672C/\U0001F4C1");
+    QTest::newRow("newline") << QByteArray("/a\nb/c\r\n") << QStringLiteral("/a\nb/c\r\n");
+    QTest::newRow("lone 0xff") << QByteArray("/x\xFFy") << QString();
+    QTest::newRow("latin-1") << QByteArray("/Caf\xE9 cr\xE8me") << QString();
+    QTest::newRow("lone continuation") << QByteArray("\x80\xBF") << QString();
+    QTest::newRow("truncated sequence") << QByteArray("a\xE2\x82") << QString();
+    QTest::newRow("truncated before valid") << QByteArray("\xE2\x82\xC3\xA9") << QString();
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QString();
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80\xED\xB2\x80") << QString();
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << QString();
+    QTest::newRow("valid emoji then invalid") << QByteArray("\xF0\x9F\x93\x81\xDC") << QString();
+    QTest::newRow("escape-like text") << QByteArray("\xED\xB2\x80") << QString();
+}
+
+void TestFileHelper::codecRoundTripsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString decoded = PathCodec::decode(bytes);
+    QCOMPARE(PathCodec::encode(decoded), bytes);
+    if (!text.isNull())
+        QCOMPARE(decoded, text);
+    else
+        QVERIFY(std::any_of(decoded.begin(), decoded.end(), [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }));
+    // Decoding never yields a replacement character: nothing is lost.
+    QVERIFY(!decoded.contains(QChar::ReplacementCharacter));
+}
+
+void TestFileHelper::codecRoundTripsRandomBytes()
+{
+    std::mt19937 random(12345);
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bytes(int(random() % 24), Qt::Uninitialized);
+        for (char &c : bytes) {
+            // Mostly high bytes, where the invalid sequences are.
+            const unsigned r = random();
+            c = char(r % 4 == 0 ? 'a' + r % 26 : 0x80 + r % 0x80);
+        }
+        const QString decoded = PathCodec::decode(bytes);
+        if (PathCodec::encode(decoded) != bytes)
+            QFAIL(qPrintable(QStringLiteral("no round trip for %1").arg(QString::fromLatin1(bytes.toHex()))));
+    }
+}
+
+void TestFileHelper::codecKeepsValidText()
+{
+    QCOMPARE(PathCodec::decode(QByteArray("a\xFF\x80")), QStringLiteral("a") + QChar(0xDCFF) + QChar(0xDC80));
+    const QString text = QStringLiteral("/Users/\u00E9milie/Library/Developer/\u65E5\u672C/\U0001F4C1 x\ny");
+    QCOMPARE(PathCodec::encode(text), text.toUtf8());
+    QCOMPARE(PathCodec::decode(PathCodec::encode(text)), text);
+    // A lone surrogate that decoding never produces has no byte form.
+    QCOMPARE(PathCodec::encode(QString(QChar(0xD800))), QByteArray("\xEF\xBF\xBD"));
+}
+
+void TestFileHelper::joinPath_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("plain") << "/x/y" << "b" << "/x/y/b";
+    QTest::newRow("trailing slash") << "/x/y/" << "b" << "/x/y/b";
+    QTest::newRow("root") << "/" << "b" << "/b";
+    QTest::newRow("doubled slash kept") << "/x//" << "b" << "/x//b";
+    QTest::newRow("dots kept") << "/x/./a/.." << "b" << "/x/./a/../b";
+    QTest::newRow("tilde kept") << "~/x" << "b" << "~/x/b";
+    QTest::newRow("empty parent") << "" << "b" << "/b";
+    QTest::newRow("name with slash") << "/x" << "b/c" << "/x/b/c";
+}
+
+void TestFileHelper::joinPath()
+{
+    QFETCH(QString, parent);
+    QFETCH(QString, name);
+    QFETCH(QString, joined);
+    QCOMPARE(FileHelper::joinPath(parent, name), joined);
+}
+
+void TestFileHelper::isDeveloperFolder_data()
+{
+    QTest::addColumn<QString>("layout"); // what stands at <dir>/Xcode
+    QTest::addColumn<bool>("trailingSlash");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("folder") << "folder" << false << true;
+    QTest::newRow("folder, trailing slash") << "folder" << true << true;
+    QTest::newRow("file") << "file" << false << false;
+    QTest::newRow("nothing") << "nothing" << false << false;
+    QTest::newRow("missing parent") << "missing" << false << false;
+    QTest::newRow("link to folder") << "link to folder" << false << true;
+    QTest::newRow("link to file") << "link to file" << false << false;
+    QTest::newRow("dangling link") << "dangling link" << false << false;
+    QTest::newRow("lower case") << "lower case" << false << false;
+}
+
+void TestFileHelper::isDeveloperFolder()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, trailingSlash);
+    QFETCH(bool, expected);
+    QTemporaryDir tmp;
+    QString dir = tmp.filePath(QStringLiteral("Developer"));
+    Fixture::makeDir(dir);
+    Fixture::makeDir(tmp.filePath(QStringLiteral("elsewhere")));
+    Fixture::writeFile(tmp.filePath(QStringLiteral("afile")), 3);
+    const QByteArray xcode = bytesOf(dir + QStringLiteral("/Xcode"));
+    if (layout == QLatin1String("folder"))
+        Fixture::makeDir(dir + QStringLiteral("/Xcode"));
+    else if (layout == QLatin1String("file"))
+        Fixture::writeFile(dir + QStringLiteral("/Xcode"), 10);
+    else if (layout == QLatin1String("missing"))
+        dir = tmp.filePath(QStringLiteral("absent"));
+    else if (layout == QLatin1String("link to folder"))
+        rawSymlink("../elsewhere", xcode);
+    else if (layout == QLatin1String("link to file"))
+        rawSymlink("../afile", xcode);
+    else if (layout == QLatin1String("dangling link"))
+        rawSymlink("../gone", xcode);
+    else if (layout == QLatin1String("lower case"))
+        Fixture::makeDir(dir + QStringLiteral("/xcode"));
+    if (trailingSlash)
+        dir += QLatin1Char('/');
+    QCOMPARE(FileHelper::shared().isDeveloperFolder(dir), expected);
+}
+
+void TestFileHelper::listFolderFilters_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<bool>("directoriesOnly");
+    QTest::addColumn<QStringList>("expected"); // names, compared without order
+
+    const QStringList onlyDsStore{QStringLiteral(".DS_Store")};
+    QTest::newRow("only .DS_Store") << onlyDsStore << QStringList() << false << QStringList();
+    QTest::newRow("only .DS_Store, folders") << onlyDsStore << QStringList() << true << QStringList();
+    QTest::newRow("file and folder") << QStringList{"a"} << QStringList{"b"} << false << QStringList{"a", "b"};
+    QTest::newRow("file and folder, folders") << QStringList{"a"} << QStringList{"b"} << true << QStringList{"b"};
+    QTest::newRow("only the exact name is skipped")
+        << QStringList{".DS_Store", ".ds_store", ".DS_Store.bak", "x.DS_Store", ".hidden"} << QStringList{".DS_Store_dir"}
+        << false << QStringList{".ds_store", ".DS_Store.bak", "x.DS_Store", ".hidden", ".DS_Store_dir"};
+    QTest::newRow("a folder named .DS_Store is skipped") << QStringList() << QStringList{".DS_Store", ".git"} << true
+                                                         << QStringList{".git"};
+    QTest::newRow("empty") << QStringList() << QStringList() << false << QStringList();
+}
+
+void TestFileHelper::listFolderFilters()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(bool, directoriesOnly);
+    QFETCH(QStringList, expected);
+    QTemporaryDir tmp;
+    for (const QString &f : files)
+        Fixture::writeFile(tmp.filePath(f), 1);
+    for (const QString &d : folders)
+        Fixture::makeDir(tmp.filePath(d));
+    const auto listed = FileHelper::shared().listFolder(tmp.path(), directoriesOnly);
+    QVERIFY(listed.has_value());
+    QStringList expectedPaths;
+    for (const QString &name : expected)
+        expectedPaths.append(tmp.path() + QLatin1Char('/') + name);
+    QStringList got = *listed;
+    got.sort();
+    expectedPaths.sort();
+    QCOMPARE(got, expectedPaths);
+}
+
+void TestFileHelper::listFolderKeepsSystemOrderAndTrailingSlash()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("y"));
+    // Enough entries that the system's order is unlikely to be sorted.
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0)
+            Fixture::makeDir(dir + QStringLiteral("/d%1").arg(i));
+        else
+            Fixture::writeFile(dir + QStringLiteral("/f%1").arg(i), i);
+    }
+    rawSymlink("d0", bytesOf(dir + QStringLiteral("/link-to-folder")));
+    rawSymlink("f1", bytesOf(dir + QStringLiteral("/link-to-file")));
+    rawSymlink("gone", bytesOf(dir + QStringLiteral("/broken")));
+    Fixture::writeFile(dir + QStringLiteral("/.DS_Store"), 5);
+
+    QStringList all;
+    QStringList folders;
+    for (const QByteArray &name : readdirNames(bytesOf(dir))) {
+        if (name == ".DS_Store")
+            continue;
+        const QString path = dir + QLatin1Char('/') + QString::fromUtf8(name);
+        all.append(path);
+        if (name.startsWith('d') || name == "link-to-folder")
+            folders.append(path);
+    }
+    QCOMPARE(all.size(), 43);
+    for (const QString &given : {dir, dir + QLatin1Char('/')}) {
+        const auto listed = FileHelper::shared().listFolder(given, false);
+        QVERIFY(listed.has_value());
+        QCOMPARE(*listed, all);
+        const auto onlyFolders = FileHelper::shared().listFolder(given, true);
+        QVERIFY(onlyFolders.has_value());
+        // A link to a folder is a folder here; links to files and dangling links are not.
+        QCOMPARE(*onlyFolders, folders);
+    }
+}
+
+void TestFileHelper::listFolderFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing") << "absent" << ENOENT;
+    QTest::newRow("a file") << "file" << ENOTDIR;
+    QTest::newRow("dangling link") << "dangling" << ENOENT;
+    QTest::newRow("NUL in the path") << QStringLiteral("dir") + QChar(0) + QStringLiteral("x") << ENOENT;
+}
+
+void TestFileHelper::listFolderFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QTemporaryDir tmp;
+    Fixture::writeFile(tmp.filePath(QStringLiteral("file")), 4);
+    Fixture::makeDir(tmp.filePath(QStringLiteral("dir")));
+    rawSymlink("gone", bytesOf(tmp.filePath(QStringLiteral("dangling"))));
+    const QString path = tmp.path() + QLatin1Char('/') + name;
+    for (bool directoriesOnly : {false, true}) {
+        const auto listed = FileHelper::shared().listFolder(path, directoriesOnly);
+        QVERIFY(!listed.has_value());
+        QCOMPARE(listed.error().code, code);
+        QCOMPARE(listed.error().path, path);
+        QCOMPARE(listed.error().operation, FsError::Operation::listFolder);
+    }
+}
+
+void TestFileHelper::folderSizeBasics_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("missing path") << "missing";
+    QTest::newRow("empty folder") << "empty";
+    QTest::newRow("single file") << "file";
+    QTest::newRow("file and sub-folder") << "nested";
+    QTest::newRow("trailing slash") << "nested/";
+    QTest::newRow("NUL in the path") << "nul";
+}
+
+void TestFileHelper::folderSizeBasics()
+{
+    QFETCH(QString, layout);
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("m"));
+    QString measured = root;
+    quint64 expected = 0;
+    if (layout == QLatin1String("missing")) {
+        measured = tmp.filePath(QStringLiteral("absent/deeper"));
+    } else if (layout == QLatin1String("empty")) {
+        Fixture::makeDir(root);
+    } else if (layout == QLatin1String("file")) {
+        Fixture::writeFile(root, 123);
+        expected = 123;
+    } else if (layout.startsWith(QLatin1String("nested"))) {
+        Fixture::writeFile(root + QStringLiteral("/a"), 10);
+        Fixture::writeFile(root + QStringLiteral("/sub/b"), 20);
+        expected = 30 + Fixture::ownSize(root + QStringLiteral("/sub"));
+        if (layout.endsWith(QLatin1Char('/')))
+            measured += QLatin1Char('/');
+    } else if (layout == QLatin1String("nul")) {
+        Fixture::writeFile(root, 50);
+        measured = root + QChar(0) + QStringLiteral("x");
+    }
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        const auto size = FolderWalker::folderSize(measured, mode);
+        QVERIFY2(size.has_value(), qPrintable(size.error().fullDescription()));
+        QCOMPARE(*size, expected);
+    }
+    const auto viaHelper = FileHelper::shared().folderSize(measured);
+    QVERIFY(viaHelper.has_value());
+    QCOMPARE(*viaHelper, expected);
+}
+
+void TestFileHelper::folderSizeSymbolicLinks()
+{
+    QTemporaryDir tmp;
+    const QString big = tmp.filePath(QStringLiteral("big"));
+    Fixture::writeFile(big + QStringLiteral("/huge"), 100000);
+    const QString m = tmp.filePath(QStringLiteral("m"));
+    Fixture::writeFile(m + QStringLiteral("/a"), 7);
+    Fixture::makeDir(m + QStringLiteral("/sub"));
+    rawSymlink(bytesOf(big), bytesOf(m + QStringLiteral("/to-big")));           // a folder elsewhere
+    rawSymlink("../big/huge", bytesOf(m + QStringLiteral("/to-huge")));       // a file elsewhere
+    rawSymlink("..", bytesOf(m + QStringLiteral("/sub/up")));                  // a loop
+    rawSymlink(".", bytesOf(m + QStringLiteral("/self")));                     // another loop
+    rawSymlink("nowhere", bytesOf(m + QStringLiteral("/dangling")));
+    const auto linkSize = [&](const char *name) { return lstatSize(bytesOf(m + QLatin1Char('/') + QLatin1String(name))); };
+    const quint64 expected = 7 + Fixture::ownSize(m + QStringLiteral("/sub")) + lstatSize(bytesOf(m + QStringLiteral("/sub/up")))
+        + linkSize("to-big") + linkSize("to-huge") + linkSize("self") + linkSize("dangling");
+
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        // Links below count with their own size and are never followed (the
+        // loops end).
+        auto size = FolderWalker::folderSize(m, mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, expected);
+
+        // The measured path itself a link: the link alone, whatever it points at.
+        size = FolderWalker::folderSize(m + QStringLiteral("/to-big"), mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, quint64(bytesOf(big).size()));
+        size = FolderWalker::folderSize(m + QStringLiteral("/dangling"), mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, quint64(7));
+
+        // Links in the parent path are followed as usual.
+        rawSymlink(bytesOf(m), bytesOf(tmp.filePath(QStringLiteral("alias"))));
+        size = FolderWalker::folderSize(tmp.filePath(QStringLiteral("alias/sub")), mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, lstatSize(bytesOf(m + QStringLiteral("/sub/up"))));
+        size = FolderWalker::folderSize(tmp.filePath(QStringLiteral("alias/")), mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, expected);
+        ::unlink(bytesOf(tmp.filePath(QStringLiteral("alias"))).constData());
+    }
+}
+
+void TestFileHelper::folderSizeCountsHardLinksEachTime()
+{
+    QTemporaryDir tmp;
+    const QString m = tmp.filePath(QStringLiteral("m"));
+    Fixture::writeFile(m + QStringLiteral("/a"), 100);
+    Fixture::makeDir(m + QStringLiteral("/sub"));
+    QCOMPARE(::link(bytesOf(m + QStringLiteral("/a")).constData(), bytesOf(m + QStringLiteral("/b")).constData()), 0);
+    QCOMPARE(::link(bytesOf(m + QStringLiteral("/a")).constData(), bytesOf(m + QStringLiteral("/sub/c")).constData()), 0);
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        const auto size = FolderWalker::folderSize(m, mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, 300 + Fixture::ownSize(m + QStringLiteral("/sub")));
+    }
+}
+
+void TestFileHelper::folderSizeLargeSums()
+{
+    // Sparse files: sizes past 32 bits (and a total past 2^40) without using disk.
+    QTemporaryDir tmp;
+    const QString m = tmp.filePath(QStringLiteral("m"));
+    Fixture::makeDir(m + QStringLiteral("/sub"));
+    const off_t five = off_t(5) << 30;
+    quint64 expected = Fixture::ownSize(m + QStringLiteral("/sub"));
+    for (int i = 0; i < 300; ++i) {
+        rawWriteFile(bytesOf(m + QStringLiteral("/%1/f%2").arg(i % 2 ? QStringLiteral("sub") : QString(".")).arg(i)), five + i);
+        expected += quint64(five) + quint64(i);
+    }
+    QVERIFY(expected > (quint64(1) << 40));
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        const auto size = FolderWalker::folderSize(m, mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, expected);
+    }
+}
+
+void TestFileHelper::folderSizeOverflowFails()
+{
+    // A total past 2^64 cannot be told as a size: the measurement fails
+    // rather than wrap around to a small, wrong number. Needs a file system
+    // that takes files of 2^62 bytes (tmpfs does, ext4 does not).
+    QTemporaryDir tmp(QStringLiteral("/dev/shm/brushwick-test-XXXXXX"));
+    if (!tmp.isValid())
+        QSKIP("no writable /dev/shm for sparse files of 2^62 bytes");
+    const QString m = tmp.filePath(QStringLiteral("m"));
+    Fixture::makeDir(m);
+    for (int i = 0; i < 4; ++i) {
+        const QString sub = m + QStringLiteral("/sub%1").arg(i);
+        Fixture::makeDir(sub);
+        const int fd = ::open(bytesOf(sub + QStringLiteral("/huge")).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        const bool grown = ::ftruncate(fd, off_t(1) << 62) == 0;
+        ::close(fd);
+        if (!grown)
+            QSKIP("this /dev/shm does not take files of 2^62 bytes");
+    }
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        const auto size = FolderWalker::folderSize(m, mode);
+        QVERIFY(!size.has_value());
+        QCOMPARE(size.error().code, EOVERFLOW);
+        QCOMPARE(size.error().path, m);
+    }
+    // Three of them still fit.
+    QCOMPARE(::unlink(bytesOf(m + QStringLiteral("/sub3/huge")).constData()), 0);
+    const auto size = FolderWalker::folderSize(m);
+    QVERIFY(size.has_value());
+    QVERIFY(*size > 3 * (quint64(1) << 62));
+}
+
+void TestFileHelper::permissions()
+{
+    SharedTempDir tmp;
+    const QString m = tmp.path(QStringLiteral("m"));
+    Fixture::writeFile(m + QStringLiteral("/a"), 11);
+    // Readable but not searchable: its entries' attributes cannot be read.
+    Fixture::writeFile(m + QStringLiteral("/noSearch/x"), 5);
+    Fixture::writeFile(m + QStringLiteral("/noSearch/y"), 6);
+    // A tree where only a folder that cannot be read is in the way: it
+    // counts with its own size, and nothing below it.
+    const QString n = tmp.path(QStringLiteral("n"));
+    Fixture::writeFile(n + QStringLiteral("/a"), 11);
+    Fixture::writeFile(n + QStringLiteral("/sub/b"), 22);
+    Fixture::writeFile(n + QStringLiteral("/sub/noRead/z"), 1000);
+    Fixture::makeDir(n + QStringLiteral("/sub/noRead/deeper"));
+    Fixture::writeFile(n + QStringLiteral("/sub/noReadButSearch/z"), 1000);
+    // Measured folders that cannot be listed, or listed but not searched.
+    Fixture::writeFile(tmp.path(QStringLiteral("closed/z")), 1000);
+    Fixture::writeFile(tmp.path(QStringLiteral("readOnly/z")), 1000);
+    // An item in a folder that cannot be searched.
+    Fixture::writeFile(tmp.path(QStringLiteral("hidden/item")), 3);
+
+    const auto chmodPath = [](const QString &path, mode_t mode) { QCOMPARE(::chmod(bytesOf(path).constData(), mode), 0); };
+    chmodPath(m + QStringLiteral("/noSearch"), 0644);
+    chmodPath(n + QStringLiteral("/sub/noRead"), 0000);
+    chmodPath(n + QStringLiteral("/sub/noReadButSearch"), 0311);
+    chmodPath(tmp.path(QStringLiteral("closed")), 0000);
+    chmodPath(tmp.path(QStringLiteral("readOnly")), 0444);
+    chmodPath(tmp.path(QStringLiteral("hidden")), 0600);
+    const quint64 nExpected = 11 + Fixture::ownSize(n + QStringLiteral("/sub")) + 22 + Fixture::ownSize(n + QStringLiteral("/sub/noRead"))
+        + Fixture::ownSize(n + QStringLiteral("/sub/noReadButSearch"));
+
+    const int failed = asUnprivileged([&]() -> int {
+        // The check is only worth something if permissions hold here.
+        CHECK(1, ::access(bytesOf(tmp.path(QStringLiteral("closed"))).constData(), R_OK) != 0);
+        for (Mode mode : {Mode::serial, Mode::parallel}) {
+            const auto failing = FolderWalker::folderSize(m, mode);
+            CHECK(2, !failing.has_value());
+            CHECK(3, failing.error().code == EACCES);
+            CHECK(4, failing.error().path == m + QStringLiteral("/noSearch/x") || failing.error().path == m + QStringLiteral("/noSearch/y"));
+            CHECK(5, failing.error().operation == FsError::Operation::readAttributes);
+
+            const auto partial = FolderWalker::folderSize(n, mode);
+            CHECK(6, partial.has_value() && *partial == nExpected);
+
+            const auto closed = FolderWalker::folderSize(tmp.path(QStringLiteral("closed")), mode);
+            CHECK(7, closed.has_value() && *closed == 0);
+
+            const auto readOnly = FolderWalker::folderSize(tmp.path(QStringLiteral("readOnly")), mode);
+            CHECK(8, !readOnly.has_value() && readOnly.error().code == EACCES);
+
+            const auto item = FolderWalker::folderSize(tmp.path(QStringLiteral("hidden/item")), mode);
+            CHECK(9, item.has_value() && *item == 0); // out of reach: measures as missing
+        }
+        const auto listing = FileHelper::shared().listFolder(tmp.path(QStringLiteral("closed")), false);
+        CHECK(10, !listing.has_value() && listing.error().code == EACCES);
+        CHECK(11, listing.error().description()
+                      == QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be opened: Permission denied.").arg(tmp.path(QStringLiteral("closed"))));
+        const auto date = FileHelper::shared().itemModifyDate(tmp.path(QStringLiteral("hidden/item")));
+        CHECK(12, !date.has_value() && date.error().code == EACCES);
+        // A folder whose entries cannot be asked about still lists, in full
+        // without the folder test, and as no folders with it.
+        const auto names = FileHelper::shared().listFolder(m + QStringLiteral("/noSearch"), false);
+        CHECK(13, names.has_value() && names->size() == 2);
+        const auto noFolders = FileHelper::shared().listFolder(tmp.path(QStringLiteral("readOnly")), true);
+        CHECK(14, noFolders.has_value() && noFolders->isEmpty());
+        return 0;
+    });
+    QCOMPARE(failed, 0);
+}
+
+void TestFileHelper::oddNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("invalid UTF-8") << QByteArray("bad\xFF\xFEname");
+    QTest::newRow("latin-1") << QByteArray("Caf\xE9");
+    QTest::newRow("newline") << QByteArray("two\nlines");
+    QTest::newRow("carriage return and tab") << QByteArray("a\r\tb");
+    QTest::newRow("NFD") << QByteArray("Cafe\xCC\x81");
+    QTest::newRow("looks like an escape") << QByteArray("\xED\xB3\xBF");
+}
+
+void TestFileHelper::oddNames()
+{
+    QFETCH(QByteArray, name);
+    QTemporaryDir tmp;
+    const QByteArray root = bytesOf(tmp.path());
+    const QByteArray folder = root + '/' + name;
+    rawMakeDir(folder);
+    rawWriteFile(folder + '/' + name, 42);
+    rawWriteFile(root + "/plain", 1);
+
+    const auto listed = FileHelper::shared().listFolder(tmp.path(), true);
+    QVERIFY(listed.has_value());
+    QCOMPARE(listed->size(), 1);
+    const QString path = listed->first();
+    QCOMPARE(PathCodec::encode(path), folder);
+
+    const auto inner = FileHelper::shared().listFolder(path, false);
+    QVERIFY(inner.has_value());
+    QCOMPARE(inner->size(), 1);
+    QCOMPARE(PathCodec::encode(inner->first()), folder + '/' + name);
+
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        const auto size = FolderWalker::folderSize(path, mode);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, quint64(42));
+        const auto fileSize = FolderWalker::folderSize(inner->first(), mode);
+        QVERIFY(fileSize.has_value());
+        QCOMPARE(*fileSize, quint64(42));
+    }
+    QVERIFY(FileHelper::shared().itemModifyDate(inner->first()).has_value());
+
+    // An error names the item as it was found, and its bytes come back intact.
+    QCOMPARE(::chmod(folder.constData(), 0644), 0);
+    if (Fixture::canDropPrivileges()) {
+        ::chmod(root.constData(), 0755);
+        const int failed = Fixture::runUnprivileged([&]() -> int {
+            const auto size = FolderWalker::folderSize(path, Mode::serial);
+            CHECK(1, !size.has_value());
+            CHECK(2, PathCodec::encode(size.error().path) == folder + '/' + name);
+            return 0;
+        });
+        ::chmod(root.constData(), 0700);
+        QCOMPARE(failed, 0);
+    }
+    ::chmod(folder.constData(), 0755);
+    // Qt's own file names cannot spell these; remove them here.
+    QCOMPARE(::unlink((folder + '/' + name).constData()), 0);
+    QCOMPARE(::rmdir(folder.constData()), 0);
+}
+
+void TestFileHelper::itemModifyDate()
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("f"));
+    const QString link = tmp.filePath(QStringLiteral("l"));
+    Fixture::writeFile(file, 1);
+    rawSymlink("f", bytesOf(link));
+    const struct timespec fileTimes[2] = {{0, UTIME_OMIT}, {1600000000, 987654321}};
+    QCOMPARE(::utimensat(AT_FDCWD, bytesOf(file).constData(), fileTimes, 0), 0);
+    const struct timespec linkTimes[2] = {{0, UTIME_OMIT}, {-86400 * 365, 5000000}}; // before 1970
+    QCOMPARE(::utimensat(AT_FDCWD, bytesOf(link).constData(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+
+    const auto fileDate = FileHelper::shared().itemModifyDate(file);
+    QVERIFY(fileDate.has_value());
+    QCOMPARE(fileDate->toMSecsSinceEpoch(), qint64(1600000000987));
+    QCOMPARE(fileDate->timeSpec(), Qt::UTC);
+    // A link's own date, not its target's.
+    const auto linkDate = FileHelper::shared().itemModifyDate(link);
+    QVERIFY(linkDate.has_value());
+    QCOMPARE(linkDate->toMSecsSinceEpoch(), qint64(-86400LL * 365 * 1000 + 5));
+    // A folder has a date too.
+    QVERIFY(FileHelper::shared().itemModifyDate(tmp.path()).has_value());
+}
+
+void TestFileHelper::itemModifyDateFails()
+{
+    QTemporaryDir tmp;
+    const QString missing = tmp.filePath(QStringLiteral("absent"));
+    auto date = FileHelper::shared().itemModifyDate(missing);
+    QVERIFY(!date.has_value());
+    QCOMPARE(date.error().code, ENOENT);
+    QCOMPARE(date.error().path, missing);
+    QCOMPARE(date.error().operation, FsError::Operation::readAttributes);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("file")), 1);
+    date = FileHelper::shared().itemModifyDate(tmp.filePath(QStringLiteral("file/below")));
+    QVERIFY(!date.has_value());
+    QCOMPARE(date.error().code, ENOTDIR);
+}
+
+void TestFileHelper::errorTexts()
+{
+    const FsError listing{EACCES, QStringLiteral("/x/y"), FsError::Operation::listFolder};
+    QCOMPARE(listing.description(), QStringLiteral("The folder \u201C/x/y\u201D couldn\u2019t be opened: Permission denied."));
+    QCOMPARE(listing.fullDescription(), QStringLiteral("Domain=POSIX Code=13 (EACCES) \"Permission denied\" Path=\u201C/x/y\u201D"));
+    const FsError attributes{ENOENT, QStringLiteral("/x/%1 %2"), FsError::Operation::readAttributes};
+    // Placeholders in a path are data, not placeholders.
+    QCOMPARE(attributes.description(), QStringLiteral("The attributes of \u201C/x/%1 %2\u201D couldn\u2019t be read: No such file or directory."));
+    const FsError plain{ENOTDIR, QStringLiteral("/x")};
+    QCOMPARE(plain.description(), QStringLiteral("The item \u201C/x\u201D couldn\u2019t be accessed: Not a directory."));
+    QVERIFY(plain.fullDescription().contains(QLatin1String("ENOTDIR")));
+    QVERIFY(plain.fullDescription().contains(QLatin1String("Code=20")));
+}
+
+QTEST_GUILESS_MAIN(TestFileHelper)
+#include "tst_filehelper.moc"
