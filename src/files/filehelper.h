@@ -10,8 +10,11 @@
 #include <expected>
 #include <optional>
 
+class AlertPresenter;
 class AppData;
+class Bookmarks;
 class Defaults;
+class FolderChooser;
 
 // The program's file-system operations. Stateless apart from the dialogs
 // used by the developer-folder access; one shared instance.
@@ -40,7 +43,40 @@ public:
     [[nodiscard]] std::expected<QDateTime, FsError> itemModifyDate(const QString &path) const;
 
     // --- Developer-folder access (bookmarks, folder chooser, alerts) ---
-    // Declared by the access layer below.
+    // Main thread only.
+
+    // The real user's developer folder, ending with "/": the home folder, cut
+    // before the first "/Library/Containers/" (a sandbox container lies below
+    // the real home), followed by "/Library/Developer/".
+    [[nodiscard]] static QString defaultDeveloperFolder();
+    [[nodiscard]] static QString defaultDeveloperFolder(const QString &homePath);
+    // The user-defaults key of a folder's bookmark: "bm2:" + the path exactly
+    // as given (a trailing "/" makes another key).
+    [[nodiscard]] static QString bookmarkKey(const QString &path);
+
+    // Regains access to `path` through its stored bookmark and hands `path`
+    // to appData.setDeveloperPath. Without a path, a stored bookmark or a
+    // working one, opens the folder chooser instead and returns at once; a
+    // confirmed choice gets its bookmark stored and goes to setDeveloperPath.
+    void requestDeveloperFolder(const std::optional<QString> &path, AppData &appData);
+    // Resolves `bookmark`, renews it in `defaults` when stale, starts access.
+    // False (after an alert) when it could not be resolved or renewed.
+    bool startBookmarkAccess(const QByteArray &bookmark, Defaults &defaults);
+    // A modal warning alert with one "OK" button; returns once dismissed.
+    void showAlert(const QString &message, const QString &title);
+
+    // The dialogs and bookmark facility used above; not owned, must outlive
+    // their use. Null bookmarks means the system's.
+    void setFolderChooser(FolderChooser *chooser) { m_folderChooser = chooser; }
+    void setAlertPresenter(AlertPresenter *presenter) { m_alertPresenter = presenter; }
+    void setBookmarks(const Bookmarks *bookmarks) { m_bookmarks = bookmarks; }
+
+private:
+    [[nodiscard]] const Bookmarks &bookmarks() const;
+
+    FolderChooser *m_folderChooser = nullptr;
+    AlertPresenter *m_alertPresenter = nullptr;
+    const Bookmarks *m_bookmarks = nullptr;
 
 private:
     FileHelper() = default;

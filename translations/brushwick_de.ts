@@ -1,0 +1,83 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name></name>
+    <message id="analysis.archives.summary">
+        <source>Archives are the builds you made for distribution, with their debug symbols. Deleting an archive frees its space for good: that build can no longer be re-signed, exported or symbolicated.</source>
+        <translation>Archive sind die Builds, die Sie zur Verteilung erstellt haben, samt ihren Debug-Symbolen. Ein gelöschtes Archiv gibt seinen Platz endgültig frei: Dieser Build kann dann nicht mehr neu signiert, exportiert oder symbolisiert werden.</translation>
+    </message>
+    <message id="analysis.simulators.summary">
+        <source>Simulator devices hold the apps, data and settings of each simulated device. Deleting a device removes everything installed on it; the device can be created again in the development tools.</source>
+        <translation>Simulatorgeräte enthalten die Apps, Daten und Einstellungen jedes simulierten Geräts. Wird ein Gerät gelöscht, ist alles darauf Installierte verloren; das Gerät kann in den Entwicklungswerkzeugen neu angelegt werden.</translation>
+    </message>
+    <message id="analysis.iOSDeviceSupport.summary">
+        <source>Device support files are copied from every device and system version you have debugged on (iOS, watchOS, tvOS, macOS). Deleting them is safe: they are copied again, which takes a while, the next time that device is connected.</source>
+        <translation>Gerätesupport-Dateien werden von jedem Gerät und jeder Systemversion kopiert, auf denen Sie getestet haben (iOS, watchOS, tvOS, macOS). Löschen ist unbedenklich: Beim nächsten Anschließen des Geräts werden sie erneut kopiert, was eine Weile dauert.</translation>
+    </message>
+    <message id="analysis.watchOSDeviceSupport.summary">
+        <source>Watch device support files are copied from every watch and system version you have debugged on. Deleting them is safe: they are copied again, which takes a while, the next time that watch is connected.</source>
+        <translation>Gerätesupport-Dateien für Uhren werden von jeder Uhr und jeder Systemversion kopiert, auf denen Sie getestet haben. Löschen ist unbedenklich: Beim nächsten Verbinden der Uhr werden sie erneut kopiert, was eine Weile dauert.</translation>
+    </message>
+    <message id="analysis.derivedData.summary">
+        <source>Derived data holds the intermediate build products, indexes and logs of your projects. Deleting it is safe: it is rebuilt on the next build, which then takes longer.</source>
+        <translation>Abgeleitete Daten enthalten Zwischenprodukte, Indizes und Protokolle der Builds Ihrer Projekte. Löschen ist unbedenklich: Sie werden beim nächsten Build neu erzeugt, der dann länger dauert.</translation>
+    </message>
+    <message id="analysis.previews.summary">
+        <source>Preview devices are the simulated devices that render interface previews. Deleting them is safe: they are created again the next time a preview runs.</source>
+        <translation>Vorschaugeräte sind die simulierten Geräte, auf denen Oberflächenvorschauen dargestellt werden. Löschen ist unbedenklich: Sie werden bei der nächsten Vorschau neu angelegt.</translation>
+    </message>
+    <message id="analysis.simulatorCaches.summary">
+        <source>Simulator caches hold the shared libraries prepared for each simulator runtime. Deleting them is safe: they are rebuilt when a simulator next starts, which then takes longer.</source>
+        <translation>Simulator-Caches enthalten die für jede Simulator-Laufzeit vorbereiteten gemeinsamen Bibliotheken. Löschen ist unbedenklich: Sie werden beim nächsten Start eines Simulators neu erzeugt, der dann länger dauert.</translation>
+    </message>
+    <message id="developer_auth_title">
+        <source>Brushwick needs access to your developer folder.</source>
+        <translation>Brushwick braucht Zugriff auf Ihren Entwicklerordner.</translation>
+    </message>
+    <message id="developer_auth_tip">
+        <source>Choose the folder “Developer” inside the folder “Library” of your home folder, then confirm. Brushwick only reads it, and moves items to the Trash only when you ask.</source>
+        <translation>Wählen Sie den Ordner „Developer“ im Ordner „Library“ Ihres Benutzerordners und bestätigen Sie. Brushwick liest ihn nur und legt Objekte nur auf Ihren Wunsch in den Papierkorb.</translation>
+    </message>
+    <message id="sidebar.welcome">
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+    <message id="Brushwick">
+        <source>Brushwick</source>
+        <translation>Brushwick</translation>
+    </message>
+    <message id="welcome.need_authorize">
+        <source>Brushwick measures what the development tools keep in your developer folder. The first time, you will be asked to choose that folder so that Brushwick may read it.</source>
+        <translation>Brushwick misst, was die Entwicklungswerkzeuge in Ihrem Entwicklerordner ablegen. Beim ersten Mal werden Sie gebeten, diesen Ordner auszuwählen, damit Brushwick ihn lesen darf.</translation>
+    </message>
+    <message id="welcome.button_analyze">
+        <source>Analyze</source>
+        <translation>Analysieren</translation>
+    </message>
+    <message id="welcome.button_analyze_again">
+        <source>Analyze Again</source>
+        <translation>Erneut analysieren</translation>
+    </message>
+    <message id="Selected %@">
+        <source>Selected: %1</source>
+        <translation>Ausgewählt: %1</translation>
+    </message>
+    <message id="welcome.button_change_location">
+        <source>Change Location</source>
+        <translation>Ort ändern</translation>
+    </message>
+    <message id="Error">
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message id="xcode_not_found_title">
+        <source>This is not a developer folder</source>
+        <translation>Das ist kein Entwicklerordner</translation>
+    </message>
+    <message id="xcode_not_found_body">
+        <source>The chosen folder holds no folder “Xcode”. Choose the folder “Developer” inside the folder “Library” of your home folder.</source>
+        <translation>Der gewählte Ordner enthält keinen Ordner „Xcode“. Wählen Sie den Ordner „Developer“ im Ordner „Library“ Ihres Benutzerordners.</translation>
+    </message>
+</context>
+</TS>
