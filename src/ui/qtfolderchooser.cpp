@@ -1,0 +1,76 @@
+#include "ui/qtfolderchooser.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+// Qt's file dialog has no place for a message: put one above everything else
+// by moving the dialog's own rows one down.
+void addMessage(QFileDialog *dialog, const QString &message)
+{
+    auto *label = new QLabel(dialog);
+    label->setObjectName(QStringLiteral("brushwick_chooser_message"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(message);
+
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    if (!grid) {
+        if (dialog->layout())
+            dialog->layout()->addWidget(label);
+        return;
+    }
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.append(p);
+    }
+    grid->addWidget(label, 0, 0, 1, -1);
+    for (const Placed &p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
+
+} // namespace
+
+void QtFolderChooser::begin(const Options &options, Completion completion)
+{
+    auto *dialog = new QFileDialog(m_parent);
+    // The platform's own dialogs ignore the hidden-files filter and the message.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+
+    // The settings in their given order. Multiple selection, folders and files
+    // together make the file mode; Qt chooses folders one at a time.
+    if (options.canChooseFiles)
+        dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    else
+        dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, options.canChooseDirectories && !options.canChooseFiles);
+    // A read-only dialog offers no "New Folder" (nor renaming or deleting).
+    dialog->setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
+    if (!options.message.isEmpty())
+        addMessage(dialog, options.message);
+    if (options.showsHiddenFiles)
+        dialog->setFilter(dialog->filter() | QDir::Hidden);
+
+    dialog->setModal(false);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
+        dialog->deleteLater();
+        if (!completion)
+            return;
+        if (result == QDialog::Accepted)
+            completion(Response::OK, dialog->selectedFiles());
+        else
+            completion(Response::Cancel, {});
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
