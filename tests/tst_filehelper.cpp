@@ -27,6 +27,13 @@ using Mode = FolderWalker::Mode;
 
 namespace {
 
+// The failure of a measurement, for a test's message (empty on success).
+template <typename T>
+QByteArray why(const std::expected<T, FsError> &result)
+{
+    return result ? QByteArray() : result.error().fullDescription().toUtf8();
+}
+
 // Raw helpers that take byte names, for names Qt cannot spell.
 QByteArray bytesOf(const QString &path)
 {
@@ -448,7 +455,7 @@ void TestFileHelper::folderSizeBasics()
     }
     for (Mode mode : {Mode::serial, Mode::parallel}) {
         const auto size = FolderWalker::folderSize(measured, mode);
-        QVERIFY2(size.has_value(), qPrintable(size.error().fullDescription()));
+        QVERIFY2(size.has_value(), why(size).constData());
         QCOMPARE(*size, expected);
     }
     const auto viaHelper = FileHelper::shared().folderSize(measured);

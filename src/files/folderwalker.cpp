@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,24 @@ quint64 weightOf(const struct stat &st)
 {
     const quint64 subFolders = st.st_nlink > 2 ? quint64(st.st_nlink) - 2 : 0;
     return quint64(st.st_size) + subFolders * 4096;
+}
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Until when walks keep only a couple of folders open, because one of them
+// could not get a descriptor (steady-clock milliseconds; 0: never).
+std::atomic<qint64> g_pressureUntil{0};
+
+// How many folder descriptors a walking thread may hold now.
+int openBound()
+{
+    constexpr int kUnderPressure = 2;
+    const qint64 until = g_pressureUntil.load(std::memory_order_relaxed);
+    return until != 0 && nowMs() < until ? kUnderPressure : FolderWalker::kMaxOpenFolders;
 }
 
 bool isDotOrDotDot(const char *name)
@@ -225,6 +244,7 @@ private:
     bool reopen(size_t target, size_t top);
     void push(int fd, dev_t dev, ino_t ino);
     int openChild(int parentFd, const char *name);
+    static bool waitForDescriptors(int &waits);
     bool closeShallowest();
     void closeAll();
     void offerWork();
@@ -439,8 +459,8 @@ void Walker::run(Job &job, Task task)
         frame.pending.pop_back();
         const char *name = frame.names.data() + child.nameOffset;
         // Stay within the bound, counting the descriptor about to be opened.
-        if (openCount() >= FolderWalker::kMaxOpenFolders)
-            closeShallowest();
+        for (const int bound = openBound(); openCount() >= bound && closeShallowest();) {
+        }
         const int fd = openChild(frame.fd, name);
         if (fd < 0) {
             const int code = errno;
@@ -553,7 +573,12 @@ bool Walker::reopen(size_t target, size_t top)
         std::string up;
         for (size_t i = 0; i < steps; ++i)
             up += i == 0 ? ".." : "/..";
-        const int next = openFolderAt(from, up.c_str());
+        int next;
+        for (int waits = 0;;) {
+            next = openFolderAt(from, up.c_str());
+            if (next >= 0 || (errno != EMFILE && errno != ENFILE) || !waitForDescriptors(waits))
+                break;
+        }
         const int code = errno;
         if (fd >= 0)
             ::close(fd);
@@ -579,16 +604,30 @@ bool Walker::reopen(size_t target, size_t top)
 
 int Walker::openChild(int parentFd, const char *name)
 {
-    for (;;) {
+    for (int waits = 0;;) {
         const int fd = openFolderAt(parentFd, name);
-        if (fd >= 0)
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE))
             return fd;
-        // Out of descriptors (the process may hold many besides ours): give
-        // back an ancestor's and try again.
-        if ((errno == EMFILE || errno == ENFILE) && closeShallowest())
-            continue;
-        return -1;
+        // Out of descriptors: give back an ancestor's and try again, or wait
+        // for other walks to give back theirs.
+        if (!closeShallowest() && !waitForDescriptors(waits))
+            return -1;
     }
+}
+
+// Other walks in the process may hold the descriptors this one needs: ask
+// them all to keep fewer open for a while, and wait a little. False (errno
+// EMFILE) once waiting has not helped for long.
+bool Walker::waitForDescriptors(int &waits)
+{
+    constexpr int kMaxWaits = 2000; // about two seconds
+    if (++waits > kMaxWaits) {
+        errno = EMFILE;
+        return false;
+    }
+    g_pressureUntil.store(nowMs() + 1000, std::memory_order_relaxed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
 }
 
 // Closes the outermost open folder other than the top one.

@@ -1,0 +1,360 @@
+// The size walk under load: very deep and very wide trees, a low descriptor
+// limit, the parallel walk against the serial one and against an independent
+// count, and measurements running at the same time.
+
+#include "files/filehelper.h"
+#include "files/folderwalker.h"
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <random>
+#include <thread>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Mode = FolderWalker::Mode;
+
+namespace {
+
+// The failure of a measurement, for a test's message (empty on success).
+template <typename T>
+QByteArray why(const std::expected<T, FsError> &result)
+{
+    return result ? QByteArray() : result.error().fullDescription().toUtf8();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+int openFolder(int at, const char *name)
+{
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        qFatal("open %s: %s", name, strerror(errno));
+    return fd;
+}
+
+quint64 makeFileAt(int dirFd, const char *name, off_t size)
+{
+    const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::ftruncate(fd, size) != 0)
+        qFatal("create %s: %s", name, strerror(errno));
+    ::close(fd);
+    return quint64(size);
+}
+
+// Makes a folder and returns its own size.
+quint64 makeFolderAt(int dirFd, const char *name)
+{
+    if (::mkdirat(dirFd, name, 0755) != 0)
+        qFatal("mkdir %s: %s", name, strerror(errno));
+    struct stat st;
+    ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW);
+    return quint64(st.st_size);
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+// An independent count: nftw with FTW_PHYS visits every name below once
+// (links not followed), by path.
+quint64 g_oracleSum;
+int addToOracle(const char *, const struct stat *st, int, struct FTW *ftw)
+{
+    if (ftw->level > 0)
+        g_oracleSum += quint64(st->st_size);
+    return 0;
+}
+quint64 oracleSize(const QString &path)
+{
+    g_oracleSum = 0;
+    if (::nftw(bytesOf(path).constData(), addToOracle, 32, FTW_PHYS) != 0)
+        qFatal("nftw failed");
+    return g_oracleSum;
+}
+
+// A random tree of folders, files, links and hard links below dirFd.
+void randomTree(std::mt19937 &random, int dirFd, int depth, int &budget)
+{
+    static int counter = 0;
+    const int entries = int(random() % 30);
+    std::string lastFile;
+    for (int i = 0; i < entries && budget > 0; ++i, --budget) {
+        const std::string name = "e" + std::to_string(counter++);
+        const unsigned kind = random() % 100;
+        if (kind < 15 && depth < 8) {
+            makeFolderAt(dirFd, name.c_str());
+            const int fd = openFolder(dirFd, name.c_str());
+            randomTree(random, fd, depth + 1, budget);
+            ::close(fd);
+        } else if (kind < 18) {
+            ::symlinkat(kind % 2 ? ".." : "/", dirFd, name.c_str());
+        } else if (kind < 20 && !lastFile.empty()) {
+            ::linkat(dirFd, lastFile.c_str(), dirFd, name.c_str(), 0);
+        } else {
+            makeFileAt(dirFd, name.c_str(), off_t(random() % 100000));
+            lastFile = name;
+        }
+    }
+}
+
+// Removes a tree at the end of a scope. rm copes with any depth, where
+// QTemporaryDir's removal goes by path and gives up past PATH_MAX.
+struct TreeRemover {
+    QString path;
+    ~TreeRemover() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
+};
+
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit lowered = m_saved;
+        lowered.rlim_cur = soft;
+        m_ok = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+private:
+    struct rlimit m_saved {};
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestFilesWalker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deepTree();
+    void wideFolder();
+    void parallelMatchesSerialAndIndependentCount();
+    void concurrentMeasurements();
+    void failuresLeaveNothingOpen();
+};
+
+void TestFilesWalker::deepTree()
+{
+    // 10,000 levels, each with a file; every 50th level also has a sibling
+    // folder, so the walk has to come back to folders whose descriptors it
+    // closed on the way down. At two levels the sibling holds a chain deeper
+    // than the descriptor bound: whichever of the two the listing gives first,
+    // the walk leaves the other waiting in a folder it has to close and reopen.
+    constexpr int kLevels = 10000;
+    constexpr int kSideDepth = FolderWalker::kMaxOpenFolders + 8;
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("deep"));
+    Fixture::makeDir(root);
+    const TreeRemover remover{root};
+    quint64 expected = 0;
+    int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < kLevels; ++level) {
+        expected += makeFileAt(fd, "f", level % 1000);
+        if (level % 50 == 0) {
+            // Named after the level, so that it comes before "d" in some
+            // listings and after it in others.
+            const std::string sideName = "side-" + std::to_string(level);
+            expected += makeFolderAt(fd, sideName.c_str());
+            int side = openFolder(fd, sideName.c_str());
+            expected += makeFileAt(side, "g", 7);
+            if (level == 1000 || level == 6000) {
+                for (int below = 0; below < kSideDepth; ++below) {
+                    expected += makeFolderAt(side, "s");
+                    const int next = openFolder(side, "s");
+                    ::close(side);
+                    side = next;
+                    expected += makeFileAt(side, "g", below);
+                }
+            }
+            ::close(side);
+        }
+        expected += makeFolderAt(fd, "d");
+        const int next = openFolder(fd, "d");
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+
+    const int before = openDescriptors();
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        FolderWalker::Stats stats;
+        const auto size = FolderWalker::folderSize(root, mode, &stats);
+        QVERIFY2(size.has_value(), why(size).constData());
+        QCOMPARE(*size, expected);
+        QVERIFY(stats.peakOpenFolders <= FolderWalker::kMaxOpenFolders);
+        // The serial walk closed folders on the way down and came back to them.
+        if (mode == Mode::serial)
+            QVERIFY(stats.reopened > 0);
+    }
+    QCOMPARE(openDescriptors(), before);
+
+    // With hardly any descriptors to spare the walk still ends, right.
+    {
+        DescriptorLimit limit(rlim_t(openDescriptors() + 6));
+        QVERIFY(limit.ok());
+        for (Mode mode : {Mode::serial, Mode::parallel}) {
+            const auto size = FolderWalker::folderSize(root, mode);
+            QVERIFY2(size.has_value(), why(size).constData());
+            QCOMPARE(*size, expected);
+        }
+    }
+    QCOMPARE(openDescriptors(), before);
+}
+
+void TestFilesWalker::wideFolder()
+{
+    // 100,000 entries in one folder, some of them folders with a file each.
+    constexpr int kEntries = 100000;
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("wide"));
+    Fixture::makeDir(root);
+    const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    quint64 expected = 0;
+    for (int i = 0; i < kEntries; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "entry-%06d", i);
+        if (i % 1000 == 0) {
+            expected += makeFolderAt(fd, name);
+            const int sub = openFolder(fd, name);
+            expected += makeFileAt(sub, "inside", i);
+            ::close(sub);
+        } else {
+            expected += makeFileAt(fd, name, off_t(i % 4096));
+        }
+    }
+    ::close(fd);
+
+    for (Mode mode : {Mode::serial, Mode::parallel}) {
+        FolderWalker::Stats stats;
+        const auto size = FolderWalker::folderSize(root, mode, &stats);
+        QVERIFY(size.has_value());
+        QCOMPARE(*size, expected);
+        QCOMPARE(stats.entries, quint64(kEntries + kEntries / 1000));
+    }
+    const auto listed = FileHelper::shared().listFolder(root, false);
+    QVERIFY(listed.has_value());
+    QCOMPARE(listed->size(), kEntries);
+}
+
+void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
+{
+    QTemporaryDir tmp;
+    std::mt19937 random(2024);
+    for (int t = 0; t < 8; ++t) {
+        const QString root = tmp.filePath(QStringLiteral("t%1").arg(t));
+        Fixture::makeDir(root);
+        const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int budget = 3000;
+        while (budget > 0)
+            randomTree(random, fd, 0, budget);
+        ::close(fd);
+
+        const quint64 expected = oracleSize(root);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            for (Mode mode : {Mode::serial, Mode::parallel}) {
+                const auto size = FolderWalker::folderSize(root, mode);
+                QVERIFY(size.has_value());
+                QCOMPARE(*size, expected);
+            }
+        }
+    }
+}
+
+void TestFilesWalker::concurrentMeasurements()
+{
+    // Several measurements at once, as the analysis runs one per category,
+    // all sharing the helper threads.
+    QTemporaryDir tmp;
+    std::mt19937 random(77);
+    constexpr int kTrees = 6;
+    QStringList roots;
+    QList<quint64> expected;
+    for (int t = 0; t < kTrees; ++t) {
+        const QString root = tmp.filePath(QStringLiteral("c%1").arg(t));
+        Fixture::makeDir(root);
+        const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int budget = 4000;
+        while (budget > 0)
+            randomTree(random, fd, 0, budget);
+        ::close(fd);
+        roots.append(root);
+        expected.append(oracleSize(root));
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kTrees; ++t) {
+        threads.emplace_back([&, t] {
+            for (int repeat = 0; repeat < 20; ++repeat) {
+                const auto size = FolderWalker::folderSize(roots[t], Mode::parallel);
+                if (!size || *size != expected[t])
+                    wrong.fetch_add(1);
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
+}
+
+void TestFilesWalker::failuresLeaveNothingOpen()
+{
+    // An item whose attributes cannot be read, deep in a wide tree, fails the
+    // whole measurement in both modes; no descriptor stays open and nothing
+    // is half-counted. Needs an unprivileged user for the permission.
+    QTemporaryDir tmp;
+    ::chmod(bytesOf(tmp.path()).constData(), 0755);
+    const QString root = tmp.filePath(QStringLiteral("r"));
+    Fixture::makeDir(root);
+    std::mt19937 random(5);
+    const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int budget = 6000;
+    while (budget > 0)
+        randomTree(random, fd, 0, budget);
+    ::close(fd);
+    const QString blocked = root + QStringLiteral("/zz/yy/xx");
+    Fixture::writeFile(blocked + QStringLiteral("/item"), 5);
+    QCOMPARE(::chmod(bytesOf(blocked).constData(), 0644), 0);
+
+    const auto check = [&]() -> int {
+        if (::access(bytesOf(blocked + QStringLiteral("/item")).constData(), F_OK) == 0)
+            return 1; // permissions are not enforced for this user
+        const int before = openDescriptors();
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            for (Mode mode : {Mode::serial, Mode::parallel}) {
+                const auto size = FolderWalker::folderSize(root, mode);
+                if (size.has_value())
+                    return 2;
+                if (size.error().code != EACCES || size.error().path != blocked + QStringLiteral("/item"))
+                    return 3;
+            }
+        }
+        if (openDescriptors() != before)
+            return 4;
+        return 0;
+    };
+    const int failed = Fixture::canDropPrivileges() ? Fixture::runUnprivileged(check) : check();
+    QCOMPARE(::chmod(bytesOf(blocked).constData(), 0755), 0);
+    QCOMPARE(failed, 0);
+}
+
+QTEST_GUILESS_MAIN(TestFilesWalker)
+#include "tst_fileswalker.moc"
