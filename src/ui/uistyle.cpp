@@ -21,6 +21,13 @@ QColor selectionTint()
     return c;
 }
 
+QColor secondaryTextColor(const QPalette &palette)
+{
+    QColor c = palette.color(QPalette::Text);
+    c.setAlphaF(0.55f);
+    return c;
+}
+
 QFont font(TextStyle style)
 {
     QFont f = QApplication::font();

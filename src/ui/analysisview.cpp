@@ -1,0 +1,92 @@
+#include "ui/analysisview.h"
+
+#include "model/analysis.h"
+#include "model/formatting.h"
+#include "ui/progressbar.h"
+#include "ui/uistyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+AnalysisView::AnalysisView(Analysis &analysis, QWidget *parent)
+    : QWidget(parent), m_analysis(analysis)
+{
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(UiStyle::font(UiStyle::TextStyle::subheadline));
+    // The title is data: the category's name as it stands, in every language.
+    m_title->setText(titleAndSummaryKey(analysis.group()).title);
+
+    m_size = new QLabel(this);
+    m_size->setObjectName(QStringLiteral("size"));
+    m_size->setTextFormat(Qt::PlainText);
+    QFont sizeFont = UiStyle::withTabularDigits(UiStyle::font(UiStyle::TextStyle::headline));
+    sizeFont.setBold(true);
+    m_size->setFont(sizeFont);
+    QPalette sizePalette = m_size->palette();
+    sizePalette.setColor(QPalette::WindowText, UiStyle::pink());
+    m_size->setPalette(sizePalette);
+
+    // The progress line is always there, 2 points high; only the bar inside
+    // it comes and goes.
+    m_progressLine = new QWidget(this);
+    m_progressLine->setObjectName(QStringLiteral("progressLine"));
+    m_progressLine->setFixedHeight(int(std::ceil(kBarHeight)));
+    m_progressLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_bar = new ProgressBar(kBarHeight, m_progressLine);
+    m_bar->setObjectName(QStringLiteral("progressBar"));
+    m_bar->setFixedWidth(kBarWidth);
+    auto *lineLayout = new QHBoxLayout(m_progressLine);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->addWidget(m_bar, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    lineLayout->addStretch(1);
+    m_bar->hide();
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    column->addWidget(m_title, 0, Qt::AlignLeading);
+    column->addWidget(m_size, 0, Qt::AlignLeading);
+    column->addWidget(m_progressLine);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(column, 1);
+
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&m_analysis, &Analysis::changed, this, &AnalysisView::scheduleRefresh);
+    refresh();
+}
+
+bool AnalysisView::isShowingProgress() const
+{
+    return !m_bar->isHidden();
+}
+
+void AnalysisView::scheduleRefresh()
+{
+    // changed() comes before the change: read the analysis on the next turn,
+    // once for all the changes that arrive until then.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &AnalysisView::refresh, Qt::QueuedConnection);
+}
+
+void AnalysisView::refresh()
+{
+    m_refreshPending = false;
+    const QString size = formatSize(m_analysis.totalSize());
+    if (m_size->text() != size)
+        m_size->setText(size);
+    const double progress = m_analysis.progress();
+    const bool showBar = progress > 0.0 && progress < 1.0;
+    m_bar->setProgress(progress);
+    if (showBar != isShowingProgress())
+        m_bar->setVisible(showBar);
+}

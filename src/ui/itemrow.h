@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QIcon>
+#include <QStyledItemDelegate>
+#include <QUuid>
+
+// Paints the rows of the results list and lays out their two buttons.
+//
+// An item row, left to right: the name (one line, elided), flexible space, the
+// size, the date (secondary colour, tabular digits), the reveal button and the
+// trash button, with 5 points of padding all round. A header row shows its
+// group's label in the secondary colour. Rows have no selection, focus or
+// hover look; only the two buttons show being hovered and pressed.
+class ItemRow : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    enum class Button { none, reveal, trash };
+
+    explicit ItemRow(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Where a button of an item row lies, given the row's rectangle, in the
+    // same coordinates (the view's viewport).
+    [[nodiscard]] QRect buttonRect(const QStyleOptionViewItem &option, Button button) const;
+    // The button of an item row under `pos`, if any.
+    [[nodiscard]] Button buttonAt(const QStyleOptionViewItem &option, const QPoint &pos) const;
+
+    // The button the pointer is over and the one held down, by the identity
+    // of the row's item; both drawn accordingly.
+    void setHovered(const QUuid &item, Button button) { m_hovered = {item, button}; }
+    void setPressed(const QUuid &item, Button button) { m_pressed = {item, button}; }
+
+    // The two icons, made on first use and shared by every row of the process.
+    [[nodiscard]] static const QIcon &revealIcon();
+    [[nodiscard]] static const QIcon &trashIcon();
+
+    static constexpr int kPadding = 5;
+
+private:
+    struct ButtonState {
+        QUuid item;
+        Button button = Button::none;
+    };
+
+    [[nodiscard]] QSize buttonSize(const QStyleOptionViewItem &option) const;
+    [[nodiscard]] int spacing(const QStyleOptionViewItem &option) const;
+    void paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QUuid &item, Button button) const;
+
+    ButtonState m_hovered;
+    ButtonState m_pressed;
+};

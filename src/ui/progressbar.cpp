@@ -1,0 +1,92 @@
+#include "ui/progressbar.h"
+
+#include "ui/uistyle.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kAnimationMilliseconds = 350;
+
+} // namespace
+
+ProgressBar::ProgressBar(double height, QWidget *parent)
+    : QWidget(parent), m_height(height)
+{
+    setFixedHeight(int(std::ceil(height)));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_animation.setDuration(kAnimationMilliseconds);
+    m_animation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_displayed = value.toDouble();
+        update();
+    });
+}
+
+void ProgressBar::setProgress(double progress)
+{
+    if (progress == m_progress && !isAnimating() && m_displayed == progress)
+        return;
+    m_progress = progress;
+    m_animation.stop();
+    // A hidden bar has nothing to animate: it shows the new value when it appears.
+    if (!isVisible()) {
+        m_displayed = progress;
+        update();
+        return;
+    }
+    m_animation.setStartValue(m_displayed);
+    m_animation.setEndValue(progress);
+    m_animation.start();
+}
+
+bool ProgressBar::isAnimating() const
+{
+    return m_animation.state() == QAbstractAnimation::Running;
+}
+
+QSize ProgressBar::sizeHint() const
+{
+    return {100, int(std::ceil(m_height))};
+}
+
+QSize ProgressBar::minimumSizeHint() const
+{
+    return {0, int(std::ceil(m_height))};
+}
+
+void ProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double width = double(this->width());
+    const double radius = cornerRadius();
+    if (layoutDirection() == Qt::RightToLeft) {
+        // Leading is on the right: the fill grows from there.
+        painter.translate(width, 0);
+        painter.scale(-1, 1);
+    }
+
+    QPainterPath track;
+    track.addRoundedRect(QRectF(0, 0, width, m_height), radius, radius);
+    painter.fillPath(track, palette().color(QPalette::Base));
+
+    const double fillWidth = width * std::clamp(m_displayed, 0.0, 1.0);
+    if (fillWidth <= 0)
+        return;
+    const QRectF fillRect(0, 0, fillWidth, m_height);
+    QPainterPath fill;
+    fill.addRoundedRect(fillRect, radius, radius);
+    // From the fill's own top-leading to its bottom-trailing corner.
+    QLinearGradient gradient(fillRect.topLeft(), fillRect.bottomRight());
+    gradient.setColorAt(0, UiStyle::pink());
+    gradient.setColorAt(1, UiStyle::orange());
+    painter.fillPath(fill, gradient);
+}

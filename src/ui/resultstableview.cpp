@@ -1,0 +1,197 @@
+#include "ui/resultstableview.h"
+
+#include "model/analysis.h"
+#include "model/textequality.h"
+#include "platform/console.h"
+#include "platform/trash.h"
+#include "ui/resultsmodel.h"
+#include "ui/reveal.h"
+
+#include <QEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+ResultsTableView::ResultsTableView(Analysis &analysis, QWidget *parent)
+    : QWidget(parent), m_analysis(analysis)
+{
+    m_model = new ResultsModel(analysis, this);
+    m_delegate = new ItemRow(this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("resultsList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    // Every row is as high as the first: thousands of rows are laid out
+    // without measuring each one.
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setContextMenuPolicy(Qt::NoContextMenu);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setDragEnabled(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->viewport()->setMouseTracking(true);
+    m_list->viewport()->installEventFilter(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+}
+
+QStyleOptionViewItem ResultsTableView::rowOption(const QModelIndex &index) const
+{
+    // What the view hands the delegate when it paints the row.
+    QStyleOptionViewItem option;
+    option.initFrom(m_list);
+    option.widget = m_list;
+    option.rect = m_list->visualRect(index);
+    option.direction = m_list->layoutDirection();
+    return option;
+}
+
+QRect ResultsTableView::buttonRect(const QModelIndex &index, ItemRow::Button button) const
+{
+    if (!index.isValid() || !m_model->item(index.row()))
+        return {};
+    return m_delegate->buttonRect(rowOption(index), button);
+}
+
+std::pair<const AnalysisItem *, ItemRow::Button> ResultsTableView::hit(const QPoint &pos) const
+{
+    const QModelIndex index = m_list->indexAt(pos);
+    const AnalysisItem *item = index.isValid() ? m_model->item(index.row()) : nullptr;
+    if (!item)
+        return {nullptr, ItemRow::Button::none};
+    return {item, m_delegate->buttonAt(rowOption(index), pos)};
+}
+
+void ResultsTableView::setHovered(const QUuid &item, ItemRow::Button button)
+{
+    m_delegate->setHovered(item, button);
+    m_list->viewport()->update();
+}
+
+bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    // The pointer reaches the list only through here: the two buttons act,
+    // nothing else selects, edits, drags or opens anything.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return true;
+        const auto [item, button] = hit(mouse->position().toPoint());
+        if (item && button != ItemRow::Button::none) {
+            // The row's action acts on the item as it was shown when pressed.
+            m_pressedItem = *item;
+            m_pressedButton = button;
+            m_delegate->setPressed(item->id, button);
+            m_list->viewport()->update();
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto [item, button] = hit(mouse->position().toPoint());
+        setHovered(item ? item->id : QUuid(), button);
+        if (m_pressedItem) {
+            const bool over = item && item->id == m_pressedItem->id && button == m_pressedButton;
+            m_delegate->setPressed(over ? m_pressedItem->id : QUuid(), over ? m_pressedButton : ItemRow::Button::none);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !m_pressedItem)
+            return true;
+        const AnalysisItem pressed = *m_pressedItem;
+        const ItemRow::Button pressedButton = m_pressedButton;
+        m_pressedItem.reset();
+        m_pressedButton = ItemRow::Button::none;
+        m_delegate->setPressed({}, ItemRow::Button::none);
+        m_list->viewport()->update();
+        const auto [item, button] = hit(mouse->position().toPoint());
+        if (!item || item->id != pressed.id || button != pressedButton)
+            return true;
+        if (button == ItemRow::Button::reveal)
+            revealItem(pressed);
+        else
+            trashItem(pressed.path);
+        return true;
+    }
+    case QEvent::Leave:
+        setHovered({}, ItemRow::Button::none);
+        return false;
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ResultsTableView::revealItem(const AnalysisItem &item)
+{
+    Reveal::revealInFileManager(item.path);
+}
+
+void ResultsTableView::trashItem(const QString &path)
+{
+    const auto moved = moveToTrash(path);
+    if (!moved) {
+        // Reported on standard output only; the list stays as it is and the
+        // button can be pressed again.
+        Console::writeLine(moved.error().description);
+        Console::writeLine(moved.error().fullDescription);
+        return;
+    }
+    m_analysis.announceChange();
+
+    const QString key = normalizedForComparison(path);
+    const QList<AnalysisItem> &items = m_analysis.items();
+    qsizetype position = -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].path == path || normalizedForComparison(items[i].path) == key) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0)
+        return;
+    const AnalysisItem removed = items[position];
+    m_analysis.modifyItems([position](QList<AnalysisItem> &list) { list.removeAt(position); });
+
+    // Recomputed from what is left, never decremented.
+    quint64 total = 0;
+    for (const auto &item : m_analysis.items())
+        total += item.totalSize;
+    m_analysis.setTotalSize(total);
+
+    if (!removed.groupLabel)
+        return;
+    const QList<AnalysisItemGroup> &groups = m_analysis.groupedItems();
+    qsizetype groupIndex = -1;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (textEquals(groups[i].group, *removed.groupLabel)) {
+            groupIndex = i;
+            break;
+        }
+    }
+    if (groupIndex < 0)
+        return;
+    // Only the first group with the label; an emptied group stays, nothing is re-sorted.
+    m_analysis.modifyGroupedItems([groupIndex, &removed](QList<AnalysisItemGroup> &list) {
+        AnalysisItemGroup &group = list[groupIndex];
+        group.items.removeIf([&removed](const AnalysisItem &item) { return item.id == removed.id; });
+        quint64 groupTotal = 0;
+        for (const auto &item : std::as_const(group.items))
+            groupTotal += item.totalSize;
+        group.totalSize = groupTotal;
+    });
+}

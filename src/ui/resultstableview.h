@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/analysisitem.h"
+#include "ui/itemrow.h"
+
+#include <QWidget>
+
+class Analysis;
+class QListView;
+class ResultsModel;
+
+// One category's results: a list of its items, in sections per group when it
+// has groups, each row with a reveal and a trash button. Only the buttons
+// react to the pointer: rows are never selected, and there is no tooltip and
+// no context menu. The list follows the Analysis, refreshed on the next turn
+// of the event loop after it changes.
+class ResultsTableView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsTableView(Analysis &analysis, QWidget *parent = nullptr);
+
+    [[nodiscard]] Analysis &analysis() const { return m_analysis; }
+
+    // Opens a file-manager window on the item's folder. Nothing else changes.
+    void revealItem(const AnalysisItem &item);
+    // Moves the item at `path` to the Trash at once; on success removes the
+    // first item with that path from the analysis (and from the first group
+    // with its label), recomputing the totals. Counts, order and empty groups
+    // stay. On failure two lines go to standard output and nothing changes.
+    void trashItem(const QString &path);
+
+    // For tests and for the window: the list, its rows, and where a row's
+    // buttons are in the list's viewport coordinates (click there with
+    // QTest::mouseClick(listView()->viewport(), Qt::LeftButton, {}, rect.center())).
+    [[nodiscard]] QListView *listView() const { return m_list; }
+    [[nodiscard]] ResultsModel *model() const { return m_model; }
+    [[nodiscard]] QRect buttonRect(const QModelIndex &index, ItemRow::Button button) const;
+    [[nodiscard]] QRect revealButtonRect(const QModelIndex &index) const { return buttonRect(index, ItemRow::Button::reveal); }
+    [[nodiscard]] QRect trashButtonRect(const QModelIndex &index) const { return buttonRect(index, ItemRow::Button::trash); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    [[nodiscard]] QStyleOptionViewItem rowOption(const QModelIndex &index) const;
+    // The item row and button under a viewport position.
+    [[nodiscard]] std::pair<const AnalysisItem *, ItemRow::Button> hit(const QPoint &pos) const;
+    void setHovered(const QUuid &item, ItemRow::Button button);
+
+    Analysis &m_analysis;
+    ResultsModel *m_model;
+    ItemRow *m_delegate;
+    QListView *m_list;
+    // The button held down: its item, kept by value, and which button.
+    std::optional<AnalysisItem> m_pressedItem;
+    ItemRow::Button m_pressedButton = ItemRow::Button::none;
+};
