@@ -1,0 +1,94 @@
+#include "ui/buttonmodifier.h"
+
+#include "ui/uistyle.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+ButtonModifier *ButtonModifier::apply(QLabel *label)
+{
+    if (auto *existing = of(label))
+        return existing;
+    return new ButtonModifier(label);
+}
+
+ButtonModifier *ButtonModifier::of(const QLabel *label)
+{
+    return label ? label->findChild<ButtonModifier *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+ButtonModifier::ButtonModifier(QLabel *label) : QObject(label), m_label(label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    label->setAlignment(Qt::AlignCenter);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setFocusPolicy(Qt::TabFocus);
+    label->installEventFilter(this);
+}
+
+void ButtonModifier::paintBackground()
+{
+    QPainter painter(m_label);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect = m_label->rect();
+    // A radius beyond half the shorter side would draw a broken outline.
+    const double radius = std::min({cornerRadius, rect.width() / 2.0, rect.height() / 2.0});
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, UiStyle::pink());
+    if (m_label->hasFocus()) {
+        QPen pen(m_label->palette().color(QPalette::Highlight), 2);
+        painter.setPen(pen);
+        painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
+}
+
+bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_label)
+        return false;
+    switch (event->type()) {
+    case QEvent::Paint:
+        // The capsule goes under the text, which the label paints next.
+        paintBackground();
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressed = true;
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !m_pressed)
+            return false;
+        m_pressed = false;
+        if (m_label->rect().contains(mouse->position().toPoint()))
+            Q_EMIT tapped();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Q_EMIT tapped();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        m_label->update();
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,105 @@
+#include "ui/mainwindow.h"
+
+#include "model/appdata.h"
+#include "platform/defaults.h"
+#include "platform/localized.h"
+#include "ui/mainwindowview.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSaveDelayMs = 400;
+
+} // namespace
+
+QString MainWindow::frameKey()
+{
+    return QStringLiteral("Brushwick");
+}
+
+MainWindow::MainWindow(Defaults &defaults, QWidget *parent)
+    : QWidget(parent)
+    , m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(localized(QStringLiteral("Brushwick")));
+
+    m_appData = new AppData(m_defaults, this);
+    m_view = new MainWindowView(*m_appData, detailWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &MainWindow::saveFrame);
+
+    if (!restoreFrame())
+        placeOnFirstLaunch();
+    m_placed = true;
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_saveTimer.isActive())
+        saveFrame();
+}
+
+void MainWindow::setAlertPresenter(AlertPresenter *presenter)
+{
+    m_view->setAlertPresenter(presenter);
+}
+
+bool MainWindow::restoreFrame()
+{
+    const auto stored = m_defaults.bytes(frameKey());
+    return stored && restoreGeometry(*stored);
+}
+
+void MainWindow::placeOnFirstLaunch()
+{
+    // The layout keeps the window at least as large as its content needs.
+    const QSize size = QSize(initialContentWidth, initialContentHeight).expandedTo(minimumSizeHint());
+    resize(size);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::saveFrame()
+{
+    m_saveTimer.stop();
+    m_defaults.setBytes(frameKey(), saveGeometry());
+}
+
+void MainWindow::frameChanged()
+{
+    // Placing the window at construction is not a change by the user.
+    if (m_placed)
+        m_saveTimer.start();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    frameChanged();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    frameChanged();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_saveTimer.isActive())
+        saveFrame();
+    event->accept();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class AlertPresenter;
+class AppData;
+class Defaults;
+class MainWindowView;
+
+// The program's one window: it makes the application state and shows the
+// main window view in it. The content is 480 × 300 (or the content's least
+// size, if larger) and centred on the first launch; afterwards the frame
+// stored under "Brushwick" in the defaults is used. The frame is stored
+// whenever the window is moved or resized. Closing the window quits.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int initialContentWidth = 480;
+    static constexpr int initialContentHeight = 300;
+    static constexpr int detailWidth = 500;
+
+    // The defaults key of the window frame.
+    [[nodiscard]] static QString frameKey();
+
+    // `defaults` keeps the developer folder, its grants and the frame; it must outlive the window.
+    explicit MainWindow(Defaults &defaults, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    [[nodiscard]] AppData &appData() const { return *m_appData; }
+    [[nodiscard]] MainWindowView *view() const { return m_view; }
+    void setAlertPresenter(AlertPresenter *presenter);
+
+    // Writes the frame now instead of when the user stops moving it.
+    void saveFrame();
+
+protected:
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    [[nodiscard]] bool restoreFrame();
+    void placeOnFirstLaunch();
+    void frameChanged();
+
+    Defaults &m_defaults;
+    AppData *m_appData = nullptr;
+    MainWindowView *m_view = nullptr;
+    // Moving or resizing sends a stream of events; the frame is written once it settles.
+    QTimer m_saveTimer;
+    bool m_placed = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QWidget>
+
+class AlertPresenter;
+class Analysis;
+class AppData;
+class QLabel;
+class ResultsTableView;
+class Sidebar;
+class WelcomeView;
+
+// The whole content of the main window: the sidebar on the left and the
+// detail pane on the right, which shows the welcome page while nothing is
+// selected, otherwise the selected category's summary, a divider and its
+// results list.
+//
+// The selection is AppData::selectedGroup; this view keeps none of its own.
+// It follows AppData at most once per event-loop turn after a change.
+class MainWindowView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int welcomeMinimumWidth = 550;
+
+    // `detailWidth`: the least width of the detail pane while a category is shown.
+    explicit MainWindowView(AppData &data, int detailWidth = 500, QWidget *parent = nullptr);
+
+    // The welcome row: no selection, set every time.
+    void selectWelcome();
+    // A category row: selects `analysis` unless this very analysis is selected already.
+    void selectCategory(Analysis *analysis);
+
+    // Where the welcome page's alerts go; not owned.
+    void setAlertPresenter(AlertPresenter *presenter);
+
+    // The title of the page shown: the program's name on the welcome page, none for a category.
+    [[nodiscard]] QString navigationTitle() const;
+
+    [[nodiscard]] Sidebar *sidebar() const { return m_sidebar; }
+    [[nodiscard]] WelcomeView *welcomeView() const { return m_welcomeView; }
+    [[nodiscard]] QWidget *categoryPage() const { return m_categoryPage; }
+    // The results of the category shown; null on the welcome page.
+    [[nodiscard]] ResultsTableView *resultsView() const { return m_resultsView; }
+
+private:
+    void scheduleRefresh();
+    void refresh();
+
+    AppData &m_data;
+    const int m_detailWidth;
+    Sidebar *m_sidebar = nullptr;
+    QWidget *m_welcomePage = nullptr;
+    WelcomeView *m_welcomeView = nullptr;
+    QWidget *m_categoryPage = nullptr;
+    QLabel *m_summaryLabel = nullptr;
+    QWidget *m_resultsBackground = nullptr;
+    ResultsTableView *m_resultsView = nullptr;
+    const Analysis *m_shownAnalysis = nullptr;
+    bool m_refreshPending = false;
+};

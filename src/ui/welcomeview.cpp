@@ -1,0 +1,396 @@
+#include "ui/welcomeview.h"
+
+#include "files/filehelper.h"
+#include "model/appdata.h"
+#include "model/formatting.h"
+#include "platform/alertpresenter.h"
+#include "platform/localized.h"
+#include "ui/buttonmodifier.h"
+#include "ui/progressbar.h"
+#include "ui/qtalertpresenter.h"
+#include "ui/uistyle.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+// Resources of a static library are only linked in when something asks for them.
+static void initApplicationResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace {
+
+constexpr int kIconSize = 128;
+constexpr int kActionAreaHeight = 140;
+constexpr int kActionBoxMinimumHeight = 40;
+constexpr double kWelcomeBarHeight = 6.0;
+
+QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setText(text);
+    return label;
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+// The application icon, drawn from its vector source at the screen's pixel density.
+QPixmap iconPixmap(qreal devicePixelRatio)
+{
+    initApplicationResources();
+    QSvgRenderer renderer(QStringLiteral(":/icon512"));
+    const int side = qRound(kIconSize * devicePixelRatio);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+// A label that shows as much of its text as fits, cutting in the middle,
+// so that a long path neither widens the page nor hides its last folder.
+class MiddleElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString &text)
+    {
+        if (text == m_fullText && !this->text().isEmpty())
+            return;
+        m_fullText = text;
+        setAccessibleName(text);
+        setToolTip(QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+        updateGeometry();
+        elide();
+    }
+    [[nodiscard]] const QString &fullText() const { return m_fullText; }
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(m_fullText) + m.left() + m.right() + 2,
+                fontMetrics().height() + m.top() + m.bottom()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, contentsRect().width())); }
+
+    QString m_fullText;
+};
+
+// A rectangle that is one click target as a whole, the gaps between its
+// children included.
+class TapArea : public QWidget
+{
+public:
+    explicit TapArea(std::function<void()> onTap, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            m_pressed = true;
+            event->accept();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_pressed)
+            return;
+        m_pressed = false;
+        event->accept();
+        if (rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+    bool m_pressed = false;
+};
+
+AlertPresenter::Alert alertFor(const AppError &error)
+{
+    // The label of the platform's standard cancel button, in Qt's own translation.
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    AlertPresenter::Alert alert;
+    alert.style = AlertPresenter::Style::Warning;
+    switch (error.kind()) {
+    case AppError::Kind::analyzeError:
+        alert.messageText = localized(QStringLiteral("Error"));
+        alert.informativeText = error.message();
+        alert.buttonTitles = {cancel};
+        break;
+    case AppError::Kind::invalidDeveloperPath:
+        alert.messageText = localized(QStringLiteral("xcode_not_found_title"));
+        alert.informativeText = localized(QStringLiteral("xcode_not_found_body"));
+        alert.buttonTitles = {localized(QStringLiteral("welcome.button_change_location")), cancel};
+        break;
+    }
+    return alert;
+}
+
+} // namespace
+
+WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m_appData(appData)
+{
+    setObjectName(QStringLiteral("welcomeView"));
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(40, 25, 40, 25);
+
+    auto *icon = new QLabel;
+    icon->setObjectName(QStringLiteral("appIcon"));
+    icon->setFixedSize(kIconSize, kIconSize);
+    icon->setPixmap(iconPixmap(devicePixelRatioF()));
+    icon->setScaledContents(true);
+
+    auto *title = plainLabel(localized(QStringLiteral("Brushwick")), UiStyle::font(UiStyle::TextStyle::largeTitle));
+    title->setObjectName(QStringLiteral("titleLabel"));
+    title->setAlignment(Qt::AlignCenter);
+
+    auto *hint = plainLabel(localized(QStringLiteral("welcome.need_authorize")),
+                            UiStyle::font(UiStyle::TextStyle::footnote));
+    hint->setObjectName(QStringLiteral("hintLabel"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    setTextColor(hint, UiStyle::secondaryTextColor(palette()));
+
+    // Start form: Analyze, and the developer folder in use with the way to change it.
+    m_startForm = new QWidget;
+    m_startForm->setObjectName(QStringLiteral("startForm"));
+    m_startForm->setFixedHeight(kActionAreaHeight);
+    auto *start = new QVBoxLayout(m_startForm);
+    start->setContentsMargins(0, 0, 0, 0);
+    m_analyzeButton = plainLabel(localized(QStringLiteral("welcome.button_analyze")), font());
+    m_analyzeButton->setObjectName(QStringLiteral("analyzeButton"));
+    connect(ButtonModifier::apply(m_analyzeButton), &ButtonModifier::tapped, this, &WelcomeView::runAnalysisAction);
+
+    m_locationBlock = new TapArea([this] { runChangeLocationAction(); });
+    m_locationBlock->setObjectName(QStringLiteral("locationBlock"));
+    auto *location = new QVBoxLayout(m_locationBlock);
+    location->setContentsMargins(0, 0, 0, 0);
+    location->setSpacing(10);
+    auto *pathLabel = new MiddleElidedLabel;
+    m_selectedPathLabel = pathLabel;
+    pathLabel->setObjectName(QStringLiteral("selectedPathLabel"));
+    pathLabel->setTextFormat(Qt::PlainText);
+    pathLabel->setFont(UiStyle::font(UiStyle::TextStyle::caption));
+    pathLabel->setAlignment(Qt::AlignCenter);
+    setTextColor(pathLabel, UiStyle::secondaryTextColor(palette()));
+    auto *changeLink = plainLabel(localized(QStringLiteral("welcome.button_change_location")), font());
+    changeLink->setObjectName(QStringLiteral("changeLocationLink"));
+    changeLink->setAlignment(Qt::AlignCenter);
+    setTextColor(changeLink, UiStyle::pink());
+    location->addWidget(pathLabel, 0, Qt::AlignHCenter);
+    location->addWidget(changeLink, 0, Qt::AlignHCenter);
+    // The labels take no clicks, so the block's rectangle is the target.
+    pathLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    changeLink->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto *locationSpacer = new QWidget;
+    locationSpacer->setObjectName(QStringLiteral("locationSpacer"));
+    locationSpacer->setFixedHeight(20);
+    start->addStretch(1);
+    start->addWidget(m_analyzeButton, 0, Qt::AlignHCenter);
+    start->addWidget(locationSpacer);
+    start->addWidget(m_locationBlock, 0, Qt::AlignHCenter);
+    start->addStretch(1);
+    // The space above the block comes and goes with it.
+    m_locationSpacer = locationSpacer;
+
+    // Progress form: the overall total, then the bar or Analyze again.
+    m_progressForm = new QWidget;
+    m_progressForm->setObjectName(QStringLiteral("progressForm"));
+    m_progressForm->setMinimumHeight(kActionAreaHeight);
+    m_progressForm->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *progress = new QVBoxLayout(m_progressForm);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(10);
+    QFont totalFont = UiStyle::withTabularDigits(UiStyle::font(UiStyle::TextStyle::largeTitle));
+    totalFont.setBold(true);
+    m_totalLabel = plainLabel(formatSize(0), totalFont);
+    m_totalLabel->setObjectName(QStringLiteral("totalLabel"));
+    m_totalLabel->setAlignment(Qt::AlignCenter);
+    setTextColor(m_totalLabel, UiStyle::pink());
+
+    m_barBox = new QWidget;
+    m_barBox->setObjectName(QStringLiteral("progressBarBox"));
+    m_barBox->setMinimumHeight(kActionBoxMinimumHeight);
+    auto *barLayout = new QVBoxLayout(m_barBox);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    m_progressBar = new ProgressBar(kWelcomeBarHeight);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    barLayout->addWidget(m_progressBar, 0, Qt::AlignVCenter);
+
+    m_againBox = new QWidget;
+    m_againBox->setObjectName(QStringLiteral("analyzeAgainBox"));
+    m_againBox->setMinimumHeight(kActionBoxMinimumHeight);
+    auto *againLayout = new QVBoxLayout(m_againBox);
+    againLayout->setContentsMargins(0, 0, 0, 0);
+    m_analyzeAgainButton = plainLabel(localized(QStringLiteral("welcome.button_analyze_again")), font());
+    m_analyzeAgainButton->setObjectName(QStringLiteral("analyzeAgainButton"));
+    connect(ButtonModifier::apply(m_analyzeAgainButton), &ButtonModifier::tapped, this,
+            &WelcomeView::runAnalysisAction);
+    againLayout->addWidget(m_analyzeAgainButton, 0, Qt::AlignCenter);
+
+    progress->addStretch(1);
+    progress->addWidget(m_totalLabel);
+    progress->addWidget(m_barBox);
+    progress->addWidget(m_againBox);
+    progress->addStretch(1);
+
+    page->addStretch(1);
+    page->addWidget(icon, 0, Qt::AlignHCenter);
+    page->addStretch(1);
+    page->addWidget(title);
+    page->addSpacing(5);
+    page->addWidget(hint);
+    page->addStretch(1);
+    page->addWidget(m_startForm);
+    page->addWidget(m_progressForm);
+
+    connect(&m_appData, &AppData::changed, this, &WelcomeView::scheduleRefresh);
+    for (const auto &root : m_appData.categoryRoots())
+        connect(root.analysis, &Analysis::changed, this, &WelcomeView::scheduleRefresh);
+
+    refresh();
+}
+
+WelcomeView::~WelcomeView() = default;
+
+void WelcomeView::setAlertPresenter(AlertPresenter *presenter)
+{
+    m_alertPresenter = presenter;
+}
+
+double WelcomeView::overallProgress() const
+{
+    const qint64 items = m_appData.itemsCount();
+    if (items == 0)
+        return 0.0;
+    return double(m_appData.analyzedCount()) / double(items);
+}
+
+void WelcomeView::runAnalysisAction()
+{
+    // A click that was already queued when the run started must not start another.
+    if (m_appData.isAnalyzing())
+        return;
+    std::optional<QString> path = m_appData.selectedDeveloperPath();
+    if (!path || path->isEmpty())
+        path = FileHelper::defaultDeveloperFolder();
+    FileHelper::shared().requestDeveloperFolder(path, m_appData);
+}
+
+void WelcomeView::runChangeLocationAction()
+{
+    FileHelper::shared().requestDeveloperFolder(std::nullopt, m_appData);
+}
+
+void WelcomeView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // An error that came while the page was hidden is shown now.
+    scheduleRefresh();
+}
+
+void WelcomeView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        refresh();
+    });
+}
+
+void WelcomeView::refresh()
+{
+    const bool showsProgress = m_appData.isAnalyzed() || m_appData.isAnalyzing();
+    m_startForm->setVisible(!showsProgress);
+    m_progressForm->setVisible(showsProgress);
+
+    const auto &path = m_appData.selectedDeveloperPath();
+    m_locationSpacer->setVisible(path.has_value());
+    m_locationBlock->setVisible(path.has_value());
+    if (path)
+        static_cast<MiddleElidedLabel *>(m_selectedPathLabel)
+            ->setFullText(localized(QStringLiteral("Selected %@")).arg(*path));
+
+    m_totalLabel->setText(formatSize(m_appData.totalSize()));
+    m_barBox->setVisible(m_appData.isAnalyzing());
+    m_againBox->setVisible(!m_appData.isAnalyzing());
+    m_progressBar->setProgress(overallProgress());
+
+    presentPendingError();
+}
+
+void WelcomeView::presentPendingError()
+{
+    if (m_presentingAlert || !isVisible() || !m_appData.lastError())
+        return;
+    const AppError shown = *m_appData.lastError();
+
+    AlertPresenter *presenter = m_alertPresenter;
+    if (!presenter) {
+        if (!m_defaultAlertPresenter)
+            m_defaultAlertPresenter = std::make_unique<QtAlertPresenter>(this);
+        presenter = m_defaultAlertPresenter.get();
+    }
+
+    // The alert runs a modal loop: this page, or the window with it, may be gone afterwards.
+    const QPointer<WelcomeView> self(this);
+    const QPointer<AppData> data(&m_appData);
+    m_presentingAlert = true;
+    const int pressed = presenter->runModal(alertFor(shown));
+    if (!self || !data)
+        return;
+    m_presentingAlert = false;
+
+    const auto &current = m_appData.lastError();
+    if (!current)
+        return;
+    if (current->id() != shown.id()) {
+        // Another error replaced this one while it was shown: present that one instead.
+        scheduleRefresh();
+        return;
+    }
+    m_appData.setLastError(std::nullopt);
+    if (shown.kind() == AppError::Kind::invalidDeveloperPath && pressed == 0)
+        runChangeLocationAction();
+}
