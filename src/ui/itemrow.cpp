@@ -9,6 +9,12 @@
 #include <QStyleOptionButton>
 #include <QSvgRenderer>
 
+// The icons live in this static library: register them before the first use.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace {
 
 constexpr int kIconSize = 16;
@@ -19,6 +25,7 @@ constexpr int kSizePadding = 8;
 // parts take the colour, its light parts are cut out, like a symbol image.
 QIcon makeIcon(const QString &resource)
 {
+    initIconResources();
     QSvgRenderer renderer(resource);
     const QColor tint = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
     QIcon icon;
