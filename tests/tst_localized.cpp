@@ -1,0 +1,147 @@
+#include "platform/localized.h"
+
+#include <QTest>
+#include <QTranslator>
+
+namespace {
+
+// Every key the program looks up (the empty key aside, which has no text).
+const char *const kKeys[] = {
+    "analysis.archives.summary",
+    "analysis.simulators.summary",
+    "analysis.iOSDeviceSupport.summary",
+    "analysis.watchOSDeviceSupport.summary",
+    "analysis.derivedData.summary",
+    "analysis.previews.summary",
+    "analysis.simulatorCaches.summary",
+    "developer_auth_title",
+    "developer_auth_tip",
+    "sidebar.welcome",
+    "Brushwick",
+    "welcome.need_authorize",
+    "welcome.button_analyze",
+    "welcome.button_analyze_again",
+    "Selected %@",
+    "welcome.button_change_location",
+    "Error",
+    "xcode_not_found_title",
+    "xcode_not_found_body",
+};
+
+} // namespace
+
+class TestLocalized : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // Both tables load from the program's resources and hold a text for every
+    // key; the argument of "Selected %@" is written as %1 in each.
+    void everyKeyHasATextInBothTables_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+    }
+    void everyKeyHasATextInBothTables()
+    {
+        QFETCH(QString, language);
+        QTranslator table;
+        QVERIFY(table.load(QStringLiteral(":/i18n/brushwick_%1.qm").arg(language)));
+        for (const char *key : kKeys) {
+            const QString text = table.translate(nullptr, key);
+            QVERIFY2(!text.trimmed().isEmpty(), key);
+        }
+        QVERIFY(table.translate(nullptr, "Selected %@").contains(QLatin1String("%1")));
+        QVERIFY(!table.translate(nullptr, "Selected %@").contains(QLatin1String("%@")));
+    }
+
+    // The table follows the locale; a locale without a table of its own gets
+    // the English one rather than bare keys.
+    void tableFollowsTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("analyze");
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "de" << "Analysieren";
+        QTest::newRow("de_CH") << QLocale(QLocale::German, QLocale::Switzerland) << "de" << "Analysieren";
+        QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "en" << "Analyze";
+        QTest::newRow("fr_FR, no table") << QLocale(QLocale::French, QLocale::France) << "en" << "Analyze";
+        QTest::newRow("ja_JP, no table") << QLocale(QLocale::Japanese, QLocale::Japan) << "en" << "Analyze";
+        QTest::newRow("C") << QLocale::c() << "en" << "Analyze";
+    }
+    void tableFollowsTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, language);
+        QFETCH(QString, analyze);
+        QCOMPARE(installTranslations(locale), language);
+        QCOMPARE(localized(QStringLiteral("welcome.button_analyze")), analyze);
+        for (const char *key : kKeys) {
+            const QString text = localized(QString::fromUtf8(key));
+            QVERIFY2(!text.trimmed().isEmpty(), key);
+            // Only "Brushwick" (the name) and "Error" may read like their keys.
+            if (qstrcmp(key, "Brushwick") != 0 && !(language == QLatin1String("en") && qstrcmp(key, "Error") == 0))
+                QVERIFY2(text != QString::fromUtf8(key), key);
+        }
+    }
+
+    void switchingReplacesTheTable()
+    {
+        installTranslations(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(localized(QStringLiteral("Error")), QStringLiteral("Fehler"));
+        installTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(localized(QStringLiteral("Error")), QStringLiteral("Error"));
+    }
+
+    void keysWithoutATextShowThemselves_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty key") << "" << "";
+        QTest::newRow("unknown key") << "welcome.no_such_key" << "welcome.no_such_key";
+        QTest::newRow("non-ASCII key") << "Größe" << "Größe";
+    }
+    void keysWithoutATextShowThemselves()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        for (const QLocale &locale : {QLocale(QLocale::German), QLocale(QLocale::English)}) {
+            installTranslations(locale);
+            QCOMPARE(localized(key), text);
+        }
+    }
+
+    // The argument is inserted once, as it stands: markers or markup inside a
+    // path are data.
+    void keyWithAnArgument_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("text");
+        const QLocale en(QLocale::English, QLocale::UnitedStates);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("English") << en << "Selected %@" << "/Users/u/Library/Developer"
+                                 << "Selected: /Users/u/Library/Developer";
+        QTest::newRow("German") << de << "Selected %@" << "/home/u/Dev" << "Ausgewählt: /home/u/Dev";
+        QTest::newRow("markers in the path") << en << "Selected %@" << "/a/%1 %2 %@/<b>x</b>"
+                                             << "Selected: /a/%1 %2 %@/<b>x</b>";
+        QTest::newRow("no text: the key with its argument") << de << "Moved %@ away" << "/x/%1"
+                                                           << "Moved /x/%1 away";
+    }
+    void keyWithAnArgument()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, key);
+        QFETCH(QString, argument);
+        QFETCH(QString, text);
+        installTranslations(locale);
+        QCOMPARE(localized(key, argument), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalized)
+#include "tst_localized.moc"
