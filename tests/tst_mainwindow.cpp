@@ -1,0 +1,327 @@
+// The main window: sidebar rows and their highlight, the selection rules,
+// the detail pane, and the shell window's frame.
+
+#include "model/appdata.h"
+#include "platform/defaults.h"
+#include "platform/localized.h"
+#include "support/fakedialogs.h"
+#include "ui/analysisview.h"
+#include "ui/mainwindow.h"
+#include "ui/mainwindowview.h"
+#include "ui/resultstableview.h"
+#include "ui/sidebar.h"
+#include "ui/sidebarrow.h"
+#include "ui/uistyle.h"
+#include "ui/welcomeview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Runs the deferred refreshes: views follow the model on the next turns.
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<AppData> m_data;
+    std::unique_ptr<MainWindowView> m_view;
+    FakeAlertPresenter m_alerts;
+
+    [[nodiscard]] QString storePath() const
+    {
+        return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".json"));
+    }
+
+    // 0 is the welcome row, 1...6 the categories in sidebar order.
+    [[nodiscard]] SidebarRow *row(int index) const
+    {
+        return index == 0 ? m_view->sidebar()->welcomeRow() : m_view->sidebar()->categoryRows().at(index - 1);
+    }
+    [[nodiscard]] Analysis *analysisOfRow(int index) const
+    {
+        return index == 0 ? nullptr : m_data->categoryRoots().at(index - 1).analysis;
+    }
+    [[nodiscard]] QList<int> highlightedRows() const
+    {
+        QList<int> rows;
+        for (int i = 0; i <= 6; ++i) {
+            if (row(i)->isHighlighted())
+                rows.append(i);
+        }
+        return rows;
+    }
+    void clickRow(int index, const QPoint &pos)
+    {
+        QTest::mouseClick(row(index), Qt::LeftButton, {}, pos);
+        settle();
+    }
+    void showView(int detailWidth = 500)
+    {
+        m_view = std::make_unique<MainWindowView>(*m_data, detailWidth);
+        m_view->setAlertPresenter(&m_alerts);
+        m_view->resize(900, 560);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        installTranslations(QLocale(QLocale::English));
+    }
+
+    void init()
+    {
+        m_defaults = std::make_unique<Defaults>(storePath());
+        m_data = std::make_unique<AppData>(*m_defaults);
+        showView();
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_data.reset();
+        m_defaults.reset();
+        m_alerts.clear();
+    }
+
+    void launchShowsTheWelcomePage()
+    {
+        Sidebar *sidebar = m_view->sidebar();
+        QCOMPARE(sidebar->width(), 200);
+
+        // Welcome row first, then every category in scan order, each with its own row content.
+        const auto roots = m_data->categoryRoots();
+        QCOMPARE(sidebar->categoryRows().size(), roots.size());
+        for (qsizetype i = 0; i < roots.size(); ++i) {
+            SidebarRow *categoryRow = sidebar->categoryRows().at(i);
+            QCOMPARE(sidebar->analysisOf(categoryRow), roots.at(i).analysis);
+            auto *content = qobject_cast<AnalysisView *>(categoryRow->content());
+            QVERIFY(content);
+            QCOMPARE(&content->analysis(), roots.at(i).analysis);
+            QVERIFY(categoryRow->y() > sidebar->welcomeRow()->y());
+            if (i > 0)
+                QVERIFY(categoryRow->y() > sidebar->categoryRows().at(i - 1)->y());
+        }
+
+        QCOMPARE(highlightedRows(), QList<int>{0});
+        QVERIFY(m_view->welcomeView()->isVisible());
+        QVERIFY(!m_view->categoryPage()->isVisible());
+        QVERIFY(!m_view->resultsView());
+        QCOMPARE(m_view->navigationTitle(), localized(QStringLiteral("Brushwick")));
+    }
+
+    // The highlight is the pink tint over the sidebar, with rounded corners.
+    void highlightIsRoundedPinkTint()
+    {
+        const QImage image = m_view->grab().toImage();
+        const auto pixelIn = [&](int index, const QPoint &pos) {
+            return image.pixelColor(row(index)->mapTo(m_view.get(), pos) * image.devicePixelRatio());
+        };
+        const int y = row(0)->height() / 2;
+        const QColor plain = pixelIn(1, QPoint(2, y)); // an empty part of a row without highlight
+        const QColor highlighted = pixelIn(0, QPoint(2, y));
+        const QColor tint = UiStyle::selectionTint();
+        const auto blend = [&](int under, int over) { return under + (over - under) * tint.alphaF(); };
+        QVERIFY2(qAbs(highlighted.red() - blend(plain.red(), tint.red())) <= 2, qPrintable(highlighted.name()));
+        QVERIFY2(qAbs(highlighted.green() - blend(plain.green(), tint.green())) <= 2, qPrintable(highlighted.name()));
+        QVERIFY2(qAbs(highlighted.blue() - blend(plain.blue(), tint.blue())) <= 2, qPrintable(highlighted.name()));
+        // The very corner lies outside the rounded rectangle.
+        const QColor corner = pixelIn(0, QPoint(0, 0));
+        QVERIFY2(qAbs(corner.green() - plain.green()) < qAbs(highlighted.green() - plain.green()) / 2,
+                 qPrintable(corner.name()));
+    }
+
+    void clickAnywhereInARowSelectsIt_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("where");
+        for (const int index : {0, 1, 3, 6}) {
+            for (const char *where : {"centre", "left padding", "empty right part", "top left inside"})
+                QTest::addRow("row %d, %s", index, where) << index << QString::fromLatin1(where);
+        }
+    }
+
+    void clickAnywhereInARowSelectsIt()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, where);
+        // Start from another selection, so that every click changes it.
+        m_view->selectCategory(analysisOfRow(index == 3 ? 5 : 3));
+        settle();
+
+        const QRect r = row(index)->rect();
+        const QPoint pos = where == QLatin1String("centre") ? r.center()
+            : where == QLatin1String("left padding")        ? QPoint(3, r.height() / 2)
+            : where == QLatin1String("empty right part")    ? QPoint(r.width() - 3, r.height() / 2)
+                                                            : QPoint(1, 1);
+        clickRow(index, pos);
+
+        QCOMPARE(m_data->selectedGroup(), analysisOfRow(index));
+        QCOMPARE(highlightedRows(), QList<int>{index});
+        if (index == 0) {
+            QVERIFY(m_view->welcomeView()->isVisible());
+            QVERIFY(!m_view->categoryPage()->isVisible());
+            QVERIFY(!m_view->resultsView());
+            QCOMPARE(m_view->navigationTitle(), localized(QStringLiteral("Brushwick")));
+        } else {
+            Analysis *analysis = analysisOfRow(index);
+            QVERIFY(!m_view->welcomeView()->isVisible());
+            QVERIFY(m_view->categoryPage()->isVisible());
+            auto *summary = m_view->categoryPage()->findChild<QLabel *>(QStringLiteral("summaryLabel"));
+            QVERIFY(summary);
+            QCOMPARE(summary->text(), localized(titleAndSummaryKey(analysis->group()).summaryKey));
+            QCOMPARE(summary->textFormat(), Qt::PlainText);
+            QVERIFY(m_view->categoryPage()->findChild<QWidget *>(QStringLiteral("divider"))->isVisible());
+            QVERIFY(m_view->resultsView());
+            QVERIFY(m_view->resultsView()->isVisible());
+            QCOMPARE(&m_view->resultsView()->analysis(), analysis);
+            QVERIFY(m_view->navigationTitle().isEmpty());
+        }
+    }
+
+    // Choosing the selected category again announces nothing; the welcome row always sets none.
+    void selectionAnnouncements()
+    {
+        QSignalSpy changes(m_data.get(), &AppData::changed);
+        const QPoint centre = row(3)->rect().center();
+
+        clickRow(3, centre);
+        QCOMPARE(changes.count(), 1);
+        clickRow(3, centre);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(m_data->selectedGroup(), m_data->previews());
+
+        clickRow(0, row(0)->rect().center());
+        QCOMPARE(changes.count(), 2);
+        clickRow(0, row(0)->rect().center());
+        QCOMPARE(changes.count(), 3);
+        QVERIFY(!m_data->selectedGroup());
+        QCOMPARE(highlightedRows(), QList<int>{0});
+    }
+
+    void detailPaneLeastWidths_data()
+    {
+        QTest::addColumn<int>("detailWidth");
+        QTest::newRow("500") << 500;
+        QTest::newRow("700") << 700;
+    }
+
+    void detailPaneLeastWidths()
+    {
+        QFETCH(int, detailWidth);
+        showView(detailWidth);
+        auto *pane = m_view->findChild<QWidget *>(QStringLiteral("detailPane"));
+        QVERIFY(pane);
+        QVERIFY(pane->minimumSizeHint().width() >= MainWindowView::welcomeMinimumWidth);
+
+        m_view->selectCategory(m_data->archives());
+        settle();
+        QVERIFY(pane->minimumSizeHint().width() >= detailWidth);
+        // The welcome page's width no longer counts.
+        if (detailWidth < MainWindowView::welcomeMinimumWidth)
+            QVERIFY(pane->minimumSizeHint().width() < MainWindowView::welcomeMinimumWidth);
+    }
+
+    // A new list follows each selected category; the old one goes.
+    void resultsListFollowsTheSelection()
+    {
+        m_view->selectCategory(m_data->derivedData());
+        settle();
+        QPointer<ResultsTableView> first = m_view->resultsView();
+        QVERIFY(first);
+        m_view->selectCategory(m_data->archives());
+        settle();
+        QCOMPARE(&m_view->resultsView()->analysis(), m_data->archives());
+        QVERIFY(!first);
+        m_view->selectWelcome();
+        settle();
+        QVERIFY(!m_view->resultsView());
+    }
+
+    void firstLaunchIsCentred()
+    {
+        m_view.reset();
+        Defaults defaults(m_dir.filePath(QStringLiteral("firstLaunch.json")));
+        MainWindow window(defaults);
+        QCOMPARE(window.windowTitle(), localized(QStringLiteral("Brushwick")));
+        QCOMPARE(window.size(), QSize(480, 300).expandedTo(window.minimumSizeHint()));
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY(qAbs(window.geometry().center().x() - screenCentre.x()) <= 1);
+        QVERIFY(qAbs(window.geometry().center().y() - screenCentre.y()) <= 1);
+        QVERIFY(!window.appData().selectedGroup());
+    }
+
+    void frameIsRestoredFromTheStore_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("window closed") << true;
+        QTest::newRow("window destroyed") << false;
+    }
+
+    void frameIsRestoredFromTheStore()
+    {
+        QFETCH(bool, closeFirst);
+        m_view.reset();
+        const QString path = storePath();
+        QRect frame;
+        {
+            Defaults defaults(path);
+            MainWindow window(defaults);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QSize least = window.minimumSizeHint();
+            // Well below the screen's top, where a restored title bar is left alone.
+            frame = QRect(QPoint(7, 40), least + QSize(13, 11));
+            window.setGeometry(frame);
+            settle();
+            QCOMPARE(window.geometry(), frame);
+            if (closeFirst)
+                window.close();
+        }
+        Defaults reloaded(path);
+        QVERIFY(reloaded.contains(MainWindow::frameKey()));
+        MainWindow again(reloaded);
+        QCOMPARE(again.geometry(), frame);
+    }
+
+    // Last: closing the only window ends the application.
+    void closingTheWindowQuits()
+    {
+        m_view.reset();
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+        Defaults defaults(storePath());
+        MainWindow window(defaults);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QTimer::singleShot(0, &window, &QWidget::close);
+        // Only a guard against hanging: the close above ends the loop at once.
+        QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(lastClosed.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
