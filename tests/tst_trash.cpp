@@ -8,6 +8,7 @@
 #include "platform/pathcodec.h"
 #include "platform/trash.h"
 #include "support/fixture.h"
+#include "support/temporaryhome.h"
 #include "ui/resultsmodel.h"
 #include "ui/resultstableview.h"
 
@@ -22,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -431,21 +431,13 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    // A home of the test's own, set before anything reads it (GLib keeps the
-    // first value it sees): the user's real Trash is never touched.
-    QByteArray home = QDir::tempPath().toLocal8Bit() + "/brushwick-trash-home-XXXXXX";
-    if (!::mkdtemp(home.data()))
+    // The user's real Trash is never touched.
+    const TemporaryHome home;
+    if (!home.isValid())
         return 2;
-    ::setenv("HOME", home.constData(), 1);
-    ::unsetenv("XDG_DATA_HOME");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestTrash test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    QDir(QString::fromLocal8Bit(home)).removeRecursively();
-    return status;
+    QApplication app(argc, argv);
+    TestTrash test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_trash.moc"
