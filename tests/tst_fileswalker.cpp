@@ -73,19 +73,29 @@ int openDescriptors()
 
 // An independent count: nftw with FTW_PHYS visits every name below once
 // (links not followed), by path.
-quint64 g_oracleSum;
+struct OracleCount {
+    quint64 size = 0;
+    quint64 entries = 0;
+};
+OracleCount g_oracle;
 int addToOracle(const char *, const struct stat *st, int, struct FTW *ftw)
 {
-    if (ftw->level > 0)
-        g_oracleSum += quint64(st->st_size);
+    if (ftw->level > 0) {
+        g_oracle.size += quint64(st->st_size);
+        ++g_oracle.entries;
+    }
     return 0;
+}
+OracleCount oracleCount(const QString &path)
+{
+    g_oracle = {};
+    if (::nftw(bytesOf(path).constData(), addToOracle, 32, FTW_PHYS) != 0)
+        qFatal("nftw failed");
+    return g_oracle;
 }
 quint64 oracleSize(const QString &path)
 {
-    g_oracleSum = 0;
-    if (::nftw(bytesOf(path).constData(), addToOracle, 32, FTW_PHYS) != 0)
-        qFatal("nftw failed");
-    return g_oracleSum;
+    return oracleCount(path).size;
 }
 
 // A random tree of folders, files, links and hard links below dirFd.
@@ -259,6 +269,7 @@ void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
 {
     QTemporaryDir tmp;
     std::mt19937 random(2024);
+    quint64 handedOff = 0;
     for (int t = 0; t < 8; ++t) {
         const QString root = tmp.filePath(QStringLiteral("t%1").arg(t));
         Fixture::makeDir(root);
@@ -268,15 +279,22 @@ void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
             randomTree(random, fd, 0, budget);
         ::close(fd);
 
-        const quint64 expected = oracleSize(root);
+        const auto [expected, entries] = oracleCount(root);
         for (int repeat = 0; repeat < 3; ++repeat) {
             for (Mode mode : {Mode::serial, Mode::parallel}) {
-                const auto size = FolderWalker::folderSize(root, mode);
-                QVERIFY(size.has_value());
+                FolderWalker::Stats stats;
+                const auto size = FolderWalker::folderSize(root, mode, &stats);
+                QVERIFY2(size.has_value(), why(size).constData());
                 QCOMPARE(*size, expected);
+                QCOMPARE(stats.entries, entries);
+                handedOff += stats.handedOff;
             }
         }
     }
+    // The parallel walk did share its work (an idle helper is always offered
+    // the biggest untaken sub-folder), so the sums above compare two walks.
+    if (FolderWalker::parallelThreads() > 1)
+        QVERIFY(handedOff > 0);
 }
 
 void TestFilesWalker::concurrentMeasurements()
