@@ -317,6 +317,44 @@ private Q_SLOTS:
         removeDeveloperFolder(dev);
     }
 
+    // A bookmark is found only under the very spelling of the path it was
+    // stored for.
+    void bookmarkKeyIsExact_data()
+    {
+        QTest::addColumn<QString>("storedSuffix");
+        QTest::addColumn<QString>("requestedSuffix");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("same spelling") << "" << "" << true;
+        QTest::newRow("stored with a trailing slash") << "/" << "" << false;
+        QTest::newRow("requested with a trailing slash") << "" << "/" << false;
+        QTest::newRow("requested with a doubled slash") << "" << "//" << false;
+    }
+    void bookmarkKeyIsExact()
+    {
+        QFETCH(QString, storedSuffix);
+        QFETCH(QString, requestedSuffix);
+        QFETCH(bool, found);
+        const QString dev = developerFolder(scratch());
+        QCOMPARE(FileHelper::bookmarkKey(dev + storedSuffix), QStringLiteral("bm2:") + dev + storedSuffix);
+        Defaults defaults(storePath());
+        const auto token = Bookmarks::system().create(dev);
+        QVERIFY(token.has_value());
+        defaults.setBytes(FileHelper::bookmarkKey(dev + storedSuffix), *token);
+        AppData data(defaults);
+
+        StreamCapture out(STDOUT_FILENO);
+        helper().requestDeveloperFolder(dev + requestedSuffix, data);
+        const Lines lines = out.finish();
+        QCOMPARE(m_chooser->isOpen(), !found);
+        QCOMPARE(lines.isEmpty(), !found);
+        if (found) {
+            QCOMPARE(data.selectedDeveloperPath(), std::optional<QString>(dev + requestedSuffix));
+            waitForRunEnd(data);
+        } else {
+            QVERIFY(!data.selectedDeveloperPath());
+        }
+    }
+
     // The change-location action passes no path: the panel opens even when a
     // bookmark would be at hand.
     void noPathAlwaysAsks()
