@@ -1,0 +1,498 @@
+// The welcome page: its two action areas, the button look, the analysis and
+// change-location actions through the access flow, and the error alerts.
+
+#include "files/filehelper.h"
+#include "model/appdata.h"
+#include "model/formatting.h"
+#include "platform/bookmark.h"
+#include "platform/defaults.h"
+#include "platform/localized.h"
+#include "support/developerfolder.h"
+#include "support/fakedialogs.h"
+#include "support/fixture.h"
+#include "ui/buttonmodifier.h"
+#include "ui/mainwindowview.h"
+#include "ui/progressbar.h"
+#include "ui/uistyle.h"
+#include "ui/welcomeview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Records alerts like the fake, answers with a chosen button, and can act
+// while an alert is up.
+class ScriptedAlerts : public FakeAlertPresenter
+{
+public:
+    int runModal(const Alert &alert) override
+    {
+        (void)FakeAlertPresenter::runModal(alert);
+        if (whileShown)
+            std::exchange(whileShown, nullptr)();
+        return answer;
+    }
+
+    int answer = 0;
+    std::function<void()> whileShown;
+};
+
+struct Forms {
+    bool start, block, progress, bar, again;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(AppError)
+
+class TestWelcome : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_developer; // a complete developer folder
+    QString m_notDeveloper;
+    std::unique_ptr<Defaults> m_defaults;
+    std::unique_ptr<AppData> m_data;
+    std::unique_ptr<WelcomeView> m_page;
+    FakeFolderChooser m_chooser;
+    ScriptedAlerts m_alerts;
+
+    // A new page over a new AppData; `storedFolder` is what the defaults hold.
+    void makePage(const std::optional<QString> &storedFolder = std::nullopt)
+    {
+        m_page.reset();
+        m_data.reset();
+        m_defaults = std::make_unique<Defaults>(
+            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
+                           + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".json")));
+        if (storedFolder)
+            m_defaults->setString(QStringLiteral("selectedDeveloperPath"), *storedFolder);
+        m_data = std::make_unique<AppData>(*m_defaults);
+        m_page = std::make_unique<WelcomeView>(*m_data);
+        m_page->setAlertPresenter(&m_alerts);
+        m_page->resize(640, 520);
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        settle();
+    }
+
+    void storeGrant(const QString &folder)
+    {
+        const auto bookmark = Bookmarks::system().create(folder);
+        QVERIFY(bookmark);
+        m_defaults->setBytes(FileHelper::bookmarkKey(folder), *bookmark);
+    }
+
+    template<typename T = QWidget>
+    [[nodiscard]] T *part(const char *name) const
+    {
+        auto *widget = m_page->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no part %s", name);
+        return widget;
+    }
+
+    void click(QWidget *widget, const QPoint &pos)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+        settle();
+    }
+
+    void waitForRunEnd()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_data->isAnalyzing(), 20000);
+        settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        installTranslations(QLocale(QLocale::English));
+        // The default developer folder is found through the home folder.
+        m_home = m_dir.filePath(QStringLiteral("home"));
+        qputenv("HOME", QFile::encodeName(m_home));
+        m_developer = m_dir.filePath(QStringLiteral("dev"));
+        DeveloperFolder::build(m_developer);
+        m_notDeveloper = m_dir.filePath(QStringLiteral("plain"));
+        Fixture::makeDir(m_notDeveloper + QStringLiteral("/Documents"));
+        FileHelper::shared().setFolderChooser(&m_chooser);
+        FileHelper::shared().setAlertPresenter(&m_alerts);
+    }
+
+    void cleanupTestCase()
+    {
+        FileHelper::shared().setFolderChooser(nullptr);
+        FileHelper::shared().setAlertPresenter(nullptr);
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_data.reset();
+        m_defaults.reset();
+        m_chooser.cancel();
+        m_chooser = FakeFolderChooser();
+        m_alerts.clear();
+        m_alerts.answer = 0;
+        m_alerts.whileShown = nullptr;
+    }
+
+    void actionAreaForms_data()
+    {
+        QTest::addColumn<QString>("storedFolder");
+        QTest::addColumn<bool>("analyzing");
+        QTest::addColumn<bool>("analyzed");
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<bool>("block");
+        QTest::addColumn<bool>("bar");
+        QTest::addColumn<bool>("again");
+        const QString folder = QStringLiteral("/home/u/Library/Developer/<b>x</b>");
+        QTest::newRow("fresh, no folder") << QString() << false << false << true << false << false << false;
+        QTest::newRow("fresh, folder known") << folder << false << false << true << true << false << false;
+        QTest::newRow("run under way") << folder << true << false << false << false << true << false;
+        QTest::newRow("run finished") << folder << false << true << false << false << false << true;
+    }
+
+    void actionAreaForms()
+    {
+        QFETCH(QString, storedFolder);
+        QFETCH(bool, analyzing);
+        QFETCH(bool, analyzed);
+        QFETCH(bool, start);
+        QFETCH(bool, block);
+        QFETCH(bool, bar);
+        QFETCH(bool, again);
+        makePage(storedFolder.isEmpty() ? std::nullopt : std::optional(storedFolder));
+        m_data->setIsAnalyzing(analyzing);
+        m_data->setIsAnalyzed(analyzed);
+        settle();
+
+        QCOMPARE(part("startForm")->isVisible(), start);
+        QCOMPARE(part("progressForm")->isVisible(), !start);
+        QCOMPARE(part("analyzeButton")->isVisible(), start);
+        QCOMPARE(part("locationBlock")->isVisible(), block);
+        QCOMPARE(part("progressBar")->isVisible(), bar);
+        QCOMPARE(part("analyzeAgainButton")->isVisible(), again);
+        if (start) {
+            QCOMPARE(part("startForm")->height(), 140);
+        } else {
+            QVERIFY(part("progressForm")->height() >= 140);
+            QCOMPARE(part<QLabel>("totalLabel")->text(), formatSize(0));
+            QVERIFY(part(bar ? "progressBarBox" : "analyzeAgainBox")->height() >= 40);
+        }
+        if (block) {
+            auto *path = part<QLabel>("selectedPathLabel");
+            QCOMPARE(path->text(), localized(QStringLiteral("Selected %@")).arg(storedFolder));
+            QCOMPARE(path->textFormat(), Qt::PlainText);
+            QCOMPARE(part<QLabel>("changeLocationLink")->text(),
+                     localized(QStringLiteral("welcome.button_change_location")));
+            // 20 points between the Analyze button and the block.
+            QVERIFY(part("locationBlock")->y() - part("analyzeButton")->geometry().bottom() - 1 >= 20);
+        }
+    }
+
+    void overallTotalAndProgress_data()
+    {
+        QTest::addColumn<QList<int>>("itemsCounts");
+        QTest::addColumn<QList<int>>("analyzedCounts");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("nothing found") << QList<int>{0, 0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0}
+                                       << QList<int>{} << 0.0;
+        QTest::newRow("3 of 8") << QList<int>{4, 0, 4, 0, 0, 0} << QList<int>{2, 0, 1, 0, 0, 0}
+                                << QList<int>{1000, 24} << 0.375;
+        QTest::newRow("all measured") << QList<int>{1, 0, 0, 0, 0, 2} << QList<int>{1, 0, 0, 0, 0, 2}
+                                      << QList<int>{2048, 1024, 1024} << 1.0;
+    }
+
+    void overallTotalAndProgress()
+    {
+        QFETCH(QList<int>, itemsCounts);
+        QFETCH(QList<int>, analyzedCounts);
+        QFETCH(QList<int>, sizes);
+        QFETCH(double, progress);
+        makePage(m_developer);
+        m_data->setIsAnalyzing(true);
+        const auto roots = m_data->categoryRoots();
+        quint64 total = 0;
+        for (qsizetype i = 0; i < roots.size(); ++i) {
+            roots.at(i).analysis->setItemsCount(itemsCounts.at(i));
+            roots.at(i).analysis->setAnalyzedCount(analyzedCounts.at(i));
+        }
+        // Sizes go to the first category.
+        for (const int size : sizes) {
+            roots.first().analysis->addItem(AnalysisItem::make(QStringLiteral("/d/x"), QStringLiteral("x"),
+                                                               quint64(size), QDateTime::currentDateTime(), {}));
+            total += quint64(size);
+        }
+        roots.first().analysis->setAnalyzedCount(analyzedCounts.first());
+        settle();
+
+        QCOMPARE(m_page->overallProgress(), progress);
+        QCOMPARE(part<ProgressBar>("progressBar")->progress(), progress);
+        QCOMPARE(part<QLabel>("totalLabel")->text(), formatSize(total));
+    }
+
+    // The button look: white text on a pink capsule; the padding takes clicks too.
+    void buttonLook()
+    {
+        QWidget host;
+        auto *plain = new QLabel(QStringLiteral("Analyze"), &host);
+        auto *label = new QLabel(QStringLiteral("Analyze"), &host);
+        ButtonModifier *modifier = ButtonModifier::apply(label);
+        QCOMPARE(ButtonModifier::apply(label), modifier);
+        host.resize(300, 100);
+        label->move(10, 10);
+        label->resize(label->sizeHint());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(label->sizeHint(), plain->sizeHint() + QSize(50, 20));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+        const QImage image = label->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const QColor padding = image.pixelColor(QPoint(label->width() / 2, 3) * dpr);
+        QVERIFY2(padding == UiStyle::pink(), qPrintable(padding.name()));
+        // Corners are cut round (the radius is half the height).
+        QVERIFY(image.pixelColor(QPoint(0, 0)) != UiStyle::pink());
+
+        QSignalSpy taps(modifier, &ButtonModifier::tapped);
+        for (const QPoint pos : {QPoint(2, label->height() / 2), QPoint(1, 1), label->rect().center(),
+                                 QPoint(label->width() - 2, label->height() - 2)})
+            QTest::mouseClick(label, Qt::LeftButton, {}, pos);
+        QCOMPARE(taps.count(), 4);
+        // Released outside: no tap.
+        QTest::mousePress(label, Qt::LeftButton, {}, label->rect().center());
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() + 20, label->height() / 2));
+        QCOMPARE(taps.count(), 4);
+    }
+
+    void analysisAction_data()
+    {
+        QTest::addColumn<bool>("storedFolder"); // else the default developer folder
+        QTest::addColumn<bool>("grant");
+        QTest::addColumn<bool>("again");        // the run is finished: Analyze again
+        QTest::newRow("default folder, no grant") << false << false << false;
+        QTest::newRow("default folder, grant") << false << true << false;
+        QTest::newRow("stored folder, no grant") << true << false << false;
+        QTest::newRow("stored folder, grant") << true << true << false;
+        QTest::newRow("analyze again, grant") << true << true << true;
+        QTest::newRow("analyze again, no grant") << true << false << true;
+    }
+
+    void analysisAction()
+    {
+        QFETCH(bool, storedFolder);
+        QFETCH(bool, grant);
+        QFETCH(bool, again);
+        const QString defaultFolder = FileHelper::defaultDeveloperFolder();
+        QVERIFY(defaultFolder.startsWith(m_home + QStringLiteral("/")));
+        const QString folder = storedFolder ? m_developer : defaultFolder;
+        if (!storedFolder)
+            DeveloperFolder::build(defaultFolder);
+        makePage(storedFolder ? std::optional(folder) : std::nullopt);
+        if (grant)
+            storeGrant(folder);
+        if (again) {
+            m_data->setIsAnalyzed(true);
+            settle();
+        }
+
+        const quint64 runsBefore = m_data->runGeneration();
+        QLabel *button = part<QLabel>(again ? "analyzeAgainButton" : "analyzeButton");
+        QVERIFY(button->isVisible());
+        click(button, button->rect().center());
+
+        if (grant) {
+            QCOMPARE(m_chooser.beginCount(), 0);
+        } else {
+            // Nothing happens until a folder is chosen in the panel.
+            QCOMPARE(m_chooser.beginCount(), 1);
+            QVERIFY(m_chooser.lastOptions().canChooseDirectories);
+            QVERIFY(!m_chooser.lastOptions().canChooseFiles);
+            QCOMPARE(m_data->runGeneration(), runsBefore);
+            QVERIFY(m_chooser.complete({folder}));
+        }
+        QCOMPARE(m_data->runGeneration(), runsBefore + 1);
+        QVERIFY(m_data->selectedDeveloperPath());
+        QCOMPARE(FileHelper::joinPath(*m_data->selectedDeveloperPath(), QString()),
+                 FileHelper::joinPath(folder, QString()));
+        settle();
+        QVERIFY(m_data->isAnalyzing() || m_data->isAnalyzed());
+        QVERIFY(part("progressForm")->isVisible());
+        waitForRunEnd();
+        QVERIFY(m_data->itemsCount() > 0);
+        QVERIFY(part("analyzeAgainButton")->isVisible());
+        QVERIFY(m_alerts.alerts().isEmpty());
+    }
+
+    // The whole block is one target, the gap between its lines included; it
+    // always asks through the panel, even when a grant is stored.
+    void locationBlockIsOneTarget_data()
+    {
+        QTest::addColumn<QString>("where");
+        for (const char *where : {"path line", "link line", "gap between lines", "top left", "bottom right"})
+            QTest::newRow(where) << QString::fromLatin1(where);
+    }
+
+    void locationBlockIsOneTarget()
+    {
+        QFETCH(QString, where);
+        makePage(m_developer);
+        storeGrant(m_developer);
+        QWidget *block = part("locationBlock");
+        const QRect pathLine = part("selectedPathLabel")->geometry();
+        const QRect linkLine = part("changeLocationLink")->geometry();
+        QVERIFY(linkLine.top() - pathLine.bottom() > 5);
+        const QPoint pos = where == QLatin1String("path line") ? pathLine.center()
+            : where == QLatin1String("link line")              ? linkLine.center()
+            : where == QLatin1String("gap between lines") ? QPoint(block->width() / 2, (pathLine.bottom() + linkLine.top()) / 2)
+            : where == QLatin1String("top left")               ? QPoint(0, 0)
+                                                               : QPoint(block->width() - 1, block->height() - 1);
+        QCOMPARE(block->childAt(pos) == nullptr || where.contains(QLatin1String("line")), true);
+        click(block, pos);
+
+        QCOMPARE(m_chooser.beginCount(), 1);
+        QVERIFY(!m_data->isAnalyzing());
+        QVERIFY(m_chooser.complete({m_developer}));
+        QVERIFY(m_data->isAnalyzing() || m_data->isAnalyzed());
+        waitForRunEnd();
+    }
+
+    void alerts_data()
+    {
+        QTest::addColumn<AppError>("error");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("opensChooser");
+        const QString cancel = QStringLiteral("Cancel");
+        const QString change = localized(QStringLiteral("welcome.button_change_location"));
+        const QString failure = QStringLiteral("Cannot list “/d/<b>DerivedData</b>”: Permission denied");
+        QTest::newRow("analysis error") << AppError::analyzeError(failure) << 0 << localized(QStringLiteral("Error"))
+                                        << failure << QStringList{cancel} << false;
+        const QString title = localized(QStringLiteral("xcode_not_found_title"));
+        const QString body = localized(QStringLiteral("xcode_not_found_body"));
+        QTest::newRow("not a developer folder, change location")
+            << AppError::invalidDeveloperPath() << 0 << title << body << QStringList{change, cancel} << true;
+        QTest::newRow("not a developer folder, cancel")
+            << AppError::invalidDeveloperPath() << 1 << title << body << QStringList{change, cancel} << false;
+        QTest::newRow("not a developer folder, closed")
+            << AppError::invalidDeveloperPath() << -1 << title << body << QStringList{change, cancel} << false;
+    }
+
+    void alerts()
+    {
+        QFETCH(AppError, error);
+        QFETCH(int, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, opensChooser);
+        makePage(m_developer);
+        storeGrant(m_developer);
+        m_alerts.answer = answer;
+        m_data->setLastError(error);
+        settle();
+
+        QCOMPARE(m_alerts.alerts().size(), 1);
+        const auto &alert = m_alerts.alerts().first();
+        QCOMPARE(alert.messageText, title);
+        QCOMPARE(alert.informativeText, message);
+        QCOMPARE(alert.buttonTitles, buttons);
+        QCOMPARE(alert.style, AlertPresenter::Style::Warning);
+        QVERIFY(!m_data->lastError());
+        // The change-location action asks through the panel even with a grant stored.
+        QCOMPARE(m_chooser.beginCount(), opensChooser ? 1 : 0);
+        QVERIFY(!m_data->isAnalyzing());
+    }
+
+    // Choosing a folder without "Xcode": the alert, whose first button opens the panel again.
+    void invalidFolderAsksAgain()
+    {
+        makePage();
+        click(part("analyzeButton"), part("analyzeButton")->rect().center());
+        QVERIFY(m_chooser.complete({m_notDeveloper}));
+        settle();
+        QCOMPARE(m_alerts.alerts().size(), 1);
+        QCOMPARE(m_alerts.alerts().first().messageText, localized(QStringLiteral("xcode_not_found_title")));
+        QVERIFY(!m_data->lastError());
+        QVERIFY(!m_data->selectedDeveloperPath());
+        QCOMPARE(m_chooser.beginCount(), 2);
+        QVERIFY(m_chooser.isOpen());
+        QVERIFY(m_chooser.complete({m_developer}));
+        QCOMPARE(m_data->selectedDeveloperPath(), std::optional(m_developer));
+        waitForRunEnd();
+        QCOMPARE(m_alerts.alerts().size(), 1);
+    }
+
+    // The alert is keyed by the error's identity: the same error later is
+    // shown again, and a different one replaces the one on screen.
+    void alertsAreKeyedByIdentity()
+    {
+        makePage(m_developer);
+        const AppError failure = AppError::analyzeError(QStringLiteral("disk on fire"));
+        m_data->setLastError(failure);
+        settle();
+        m_data->setLastError(failure);
+        settle();
+        QCOMPARE(m_alerts.alerts().size(), 2);
+        QVERIFY(!m_data->lastError());
+
+        // Replaced while shown: the first alert's button does nothing, the new error is shown next.
+        m_alerts.answer = 0;
+        m_alerts.whileShown = [this, failure] { m_data->setLastError(failure); };
+        m_data->setLastError(AppError::invalidDeveloperPath());
+        settle();
+        QCOMPARE(m_alerts.alerts().size(), 4);
+        QCOMPARE(m_alerts.alerts().at(2).messageText, localized(QStringLiteral("xcode_not_found_title")));
+        QCOMPARE(m_alerts.alerts().at(3).informativeText, failure.message());
+        QCOMPARE(m_chooser.beginCount(), 0);
+        QVERIFY(!m_data->lastError());
+    }
+
+    // While a category is shown the error waits; it appears with the welcome page.
+    void errorWaitsForTheWelcomePage()
+    {
+        makePage(m_developer);
+        m_page.reset();
+        MainWindowView view(*m_data);
+        view.setAlertPresenter(&m_alerts);
+        view.resize(900, 560);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.selectCategory(m_data->archives());
+        settle();
+
+        m_data->setLastError(AppError::analyzeError(QStringLiteral("late failure")));
+        settle();
+        QVERIFY(m_alerts.alerts().isEmpty());
+        QVERIFY(m_data->lastError());
+
+        view.selectWelcome();
+        settle();
+        QCOMPARE(m_alerts.alerts().size(), 1);
+        QCOMPARE(m_alerts.alerts().first().informativeText, QStringLiteral("late failure"));
+        QVERIFY(!m_data->lastError());
+    }
+};
+
+QTEST_MAIN(TestWelcome)
+#include "tst_welcome.moc"
