@@ -1,5 +1,8 @@
 #include "platform/localized.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QTest>
 #include <QTranslator>
 
@@ -94,6 +97,25 @@ private Q_SLOTS:
         QCOMPARE(localized(QStringLiteral("Error")), QStringLiteral("Fehler"));
         installTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(localized(QStringLiteral("Error")), QStringLiteral("Error"));
+    }
+
+    // Standard labels (the cancel button of the alerts, the folder dialog's
+    // buttons) come from Qt's own table, in the program's language.
+    void qtLabelsFollowTheProgramsLanguage()
+    {
+        const QString qtTables = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!QFile::exists(qtTables + QStringLiteral("/qtbase_de.qm")))
+            QSKIP("Qt's own translations are not installed (Debian: qt6-translations-l10n)");
+        const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+        installTranslations(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+        // French has a Qt table but no table of the program's: all stays English.
+        QVERIFY(QFile::exists(qtTables + QStringLiteral("/qtbase_fr.qm")));
+        installTranslations(QLocale(QLocale::French, QLocale::France));
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
+        installTranslations(QLocale(QLocale::German, QLocale::Germany));
+        installTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
     }
 
     void keysWithoutATextShowThemselves_data()

@@ -1,7 +1,10 @@
 #include "platform/localized.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -50,7 +53,19 @@ namespace {
     QT_TRID_NOOP("xcode_not_found_body"),
 };
 
-QTranslator *s_translator = nullptr;
+// The program's table and Qt's own (the labels of standard buttons and
+// dialogs) for the same language.
+std::unique_ptr<QTranslator> s_translator;
+std::unique_ptr<QTranslator> s_qtTranslator;
+
+void replaceTranslator(std::unique_ptr<QTranslator> &slot, std::unique_ptr<QTranslator> translator)
+{
+    if (slot)
+        QCoreApplication::removeTranslator(slot.get());
+    slot = std::move(translator);
+    if (slot)
+        QCoreApplication::installTranslator(slot.get());
+}
 
 } // namespace
 
@@ -73,20 +88,25 @@ QString localized(const QString &key, const QString &argument)
 
 QString installTranslations(const QLocale &locale)
 {
-    auto *translator = new QTranslator;
+    auto translator = std::make_unique<QTranslator>();
     // Tables are compiled into the program under :/i18n/brushwick_<language>.qm.
     const QString directory = QStringLiteral(":/i18n");
     const QString name = QStringLiteral("brushwick");
     if (!translator->load(locale, name, QStringLiteral("_"), directory)
-        && !translator->load(name + QStringLiteral("_en"), directory)) {
-        delete translator;
+        && !translator->load(name + QStringLiteral("_en"), directory))
         return {};
+    const QString language = translator->language().section(QLatin1Char('_'), 0, 0);
+    replaceTranslator(s_translator, std::move(translator));
+
+    // Qt's labels follow the program's language, not the locale: an English
+    // window keeps English standard buttons. Qt's tables are optional.
+    std::unique_ptr<QTranslator> qtTranslator;
+    if (language != QLatin1String("en")) {
+        qtTranslator = std::make_unique<QTranslator>();
+        if (!qtTranslator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            qtTranslator.reset();
     }
-    if (s_translator) {
-        QCoreApplication::removeTranslator(s_translator);
-        delete s_translator;
-    }
-    s_translator = translator;
-    QCoreApplication::installTranslator(translator);
-    return translator->language().section(QLatin1Char('_'), 0, 0);
+    replaceTranslator(s_qtTranslator, std::move(qtTranslator));
+    return language;
 }
+

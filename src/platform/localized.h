@@ -18,5 +18,6 @@
 // replacing the one installed before. A locale without a table of its own
 // gets the English one, so keys never show through. Returns the language of
 // the table installed ("de", "en"), or an empty string when none could be
-// loaded.
+// loaded. Qt's own table for that language (standard button and dialog
+// labels) is installed with it when Qt's translations are present.
 QString installTranslations(const QLocale &locale = QLocale::system());
