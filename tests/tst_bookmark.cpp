@@ -66,6 +66,8 @@ private Q_SLOTS:
         QCOMPARE(PathCodec::encode(resolved->path), PathCodec::encode(path));
         QVERIFY(!resolved->isStale);
         QVERIFY(m_bookmarks.startAccess(resolved->path));
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        QCOMPARE(::rmdir(PathCodec::encode(path).constData()), 0);
     }
 
     void goneFolderFailsReadably()
