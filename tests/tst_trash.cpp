@@ -210,6 +210,24 @@ private Q_SLOTS:
         QVERIFY2(::lstat(trashedBytes.constData(), &st) == 0 && S_ISDIR(st.st_mode), trashedBytes.constData());
     }
 
+    // A link is trashed as a link: what it points to stays where it is.
+    void linkItemMovesOnlyTheLink()
+    {
+        const QString target = m_root + QStringLiteral("/Real");
+        const QString link = m_root + QStringLiteral("/Link-to-real");
+        Fixture::writeFile(target + QStringLiteral("/data"), QByteArray("precious"));
+        QVERIFY(QFile::link(target, link));
+
+        const auto moved = moveToTrash(link);
+        QVERIFY(moved.has_value());
+        QVERIFY(!exists(link));
+        const QString trashed = trashedEntry(homeTrash(), QStringLiteral("Link-to-real"));
+        QVERIFY(QFileInfo(trashed).isSymLink());
+        QFile data(target + QStringLiteral("/data"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QCOMPARE(data.readAll(), QByteArray("precious"));
+    }
+
     // The outcomes of a successful move on the analysis.
     void trashRemovesTheItemFromItsListAndGroup()
     {

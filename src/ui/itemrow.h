@@ -31,8 +31,9 @@ public:
 
     // The button the pointer is over and the one held down, by the identity
     // of the row's item; both drawn accordingly.
-    void setHovered(const QUuid &item, Button button) { m_hovered = {item, button}; }
-    void setPressed(const QUuid &item, Button button) { m_pressed = {item, button}; }
+    // Each returns whether anything changed (and needs drawing).
+    bool setHovered(const QUuid &item, Button button) { return update(m_hovered, {item, button}); }
+    bool setPressed(const QUuid &item, Button button) { return update(m_pressed, {item, button}); }
 
     // The two icons, made on first use and shared by every row of the process.
     [[nodiscard]] static const QIcon &revealIcon();
@@ -44,7 +45,15 @@ private:
     struct ButtonState {
         QUuid item;
         Button button = Button::none;
+        bool operator==(const ButtonState &) const = default;
     };
+    static bool update(ButtonState &state, const ButtonState &value)
+    {
+        if (state == value)
+            return false;
+        state = value;
+        return true;
+    }
 
     [[nodiscard]] QSize buttonSize(const QStyleOptionViewItem &option) const;
     [[nodiscard]] int spacing(const QStyleOptionViewItem &option) const;

@@ -69,8 +69,8 @@ std::pair<const AnalysisItem *, ItemRow::Button> ResultsTableView::hit(const QPo
 
 void ResultsTableView::setHovered(const QUuid &item, ItemRow::Button button)
 {
-    m_delegate->setHovered(item, button);
-    m_list->viewport()->update();
+    if (m_delegate->setHovered(item, button))
+        m_list->viewport()->update();
 }
 
 bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
@@ -101,7 +101,8 @@ bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
         setHovered(item ? item->id : QUuid(), button);
         if (m_pressedItem) {
             const bool over = item && item->id == m_pressedItem->id && button == m_pressedButton;
-            m_delegate->setPressed(over ? m_pressedItem->id : QUuid(), over ? m_pressedButton : ItemRow::Button::none);
+            if (m_delegate->setPressed(over ? m_pressedItem->id : QUuid(), over ? m_pressedButton : ItemRow::Button::none))
+                m_list->viewport()->update();
         }
         return true;
     }
