@@ -104,6 +104,51 @@ struct Snapshot {
     bool operator==(const Snapshot &) const = default;
 };
 
+// A small ext2 file system in an image file on a loop device, mounted
+// below `folder` while the object lives. Needs root, mke2fs and loop devices.
+class MountedImage
+{
+public:
+    explicit MountedImage(const QString &folder)
+        : m_image(folder + QStringLiteral("/fs.img")), m_mountPoint(folder + QStringLiteral("/mnt"))
+    {
+        Fixture::makeDir(m_mountPoint);
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(4 << 20))
+            return;
+        image.close();
+        if (run(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), m_image}))
+            m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint});
+    }
+    ~MountedImage()
+    {
+        if (m_mounted)
+            run(QStringLiteral("umount"), {m_mountPoint});
+    }
+    MountedImage(const MountedImage &) = delete;
+    MountedImage &operator=(const MountedImage &) = delete;
+
+    [[nodiscard]] bool isMounted() const { return m_mounted; }
+    [[nodiscard]] const QString &mountPoint() const { return m_mountPoint; }
+
+private:
+    static bool run(const QString &program, const QStringList &arguments)
+    {
+        QString executable = QStandardPaths::findExecutable(program);
+        if (executable.isEmpty())
+            executable = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (executable.isEmpty())
+            return false;
+        QProcess process;
+        process.start(executable, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QString m_image;
+    QString m_mountPoint;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestTrash : public QObject
@@ -378,21 +423,43 @@ private Q_SLOTS:
         QCOMPARE(describeGroups(analysis), QStringList{"x 2: kept"});
     }
 
-    // An item on another file system (a tmpfs): it goes to that file
-    // system's own trash, or the move fails and nothing moves or changes.
-    // Never "success" with the item nowhere.
+    // An item on another file system goes to that file system's own
+    // top-directory trash (an ext2 image on a loop device, root only), or
+    // the move fails and nothing moves or changes (GIO refuses system mounts
+    // such as the tmpfs at /dev/shm). Never "moved" with the item nowhere.
+    void itemOnAnotherFileSystem_data()
+    {
+        QTest::addColumn<bool>("onImage");
+        QTest::newRow("tmpfs at /dev/shm") << false;
+        QTest::newRow("ext2 image on a loop device") << true;
+    }
     void itemOnAnotherFileSystem()
     {
-        const QString shm = QStringLiteral("/dev/shm");
-        struct stat shmStat {}, homeStat {};
-        if (::stat("/dev/shm", &shmStat) != 0 || ::stat(QFile::encodeName(QDir::homePath()).constData(), &homeStat) != 0)
-            QSKIP("no /dev/shm here");
-        if (shmStat.st_dev == homeStat.st_dev)
-            QSKIP("/dev/shm is on the same file system as the home folder here");
-        QTemporaryDir dir(shm + QStringLiteral("/brushwick-trash-XXXXXX"));
-        if (!dir.isValid())
-            QSKIP("cannot write to /dev/shm");
-        const QString path = dir.path() + QStringLiteral("/Archive-1");
+        QFETCH(bool, onImage);
+        QString top;
+        std::optional<QTemporaryDir> shmDir;
+        std::optional<MountedImage> image;
+        QString folder;
+        if (onImage) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a file system image needs root");
+            image.emplace(m_root);
+            if (!image->isMounted())
+                QSKIP("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
+            top = folder = image->mountPoint();
+        } else {
+            top = QStringLiteral("/dev/shm");
+            struct stat shmStat {}, homeStat {};
+            if (::stat("/dev/shm", &shmStat) != 0 || ::stat(QFile::encodeName(QDir::homePath()).constData(), &homeStat) != 0)
+                QSKIP("no /dev/shm here");
+            if (shmStat.st_dev == homeStat.st_dev)
+                QSKIP("/dev/shm is on the same file system as the home folder here");
+            shmDir.emplace(top + QStringLiteral("/brushwick-trash-XXXXXX"));
+            if (!shmDir->isValid())
+                QSKIP("cannot write to /dev/shm");
+            folder = shmDir->path();
+        }
+        const QString path = folder + QStringLiteral("/Archive-1");
         Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("keep me"));
         Analysis analysis(AnalysisGroup::archives);
         analysis.addItem(item(path, 7, QStringLiteral("2023-05-01")));
@@ -401,8 +468,9 @@ private Q_SLOTS:
 
         ConsoleCapture console;
         view.trashItem(path);
-        qInfo("outcome on tmpfs: %s", QFileInfo::exists(path) ? qPrintable(console.lines.value(1)) : "moved");
+        qInfo("outcome: %s", QFileInfo::exists(path) ? qPrintable(console.lines.value(1)) : "moved");
         if (QFileInfo::exists(path)) {
+            QVERIFY2(!onImage, qPrintable(console.lines.value(1)));
             // Refused: two lines, the item whole and in the list.
             QCOMPARE(console.lines.size(), 2);
             QVERIFY(console.lines[1].startsWith(QLatin1String("Error Domain=")));
@@ -410,25 +478,24 @@ private Q_SLOTS:
             QVERIFY(data.open(QIODevice::ReadOnly));
             QCOMPARE(data.readAll(), QByteArray("keep me"));
             QVERIFY(Snapshot(analysis) == before);
-        } else {
-            QCOMPARE(console.lines, QStringList());
-            const QString uid = QString::number(::getuid());
-            QStringList trashed;
-            for (const QString &trash : {shm + QStringLiteral("/.Trash-") + uid, shm + QStringLiteral("/.Trash/") + uid,
-                                         homeTrash()}) {
-                const QString entry = trashedEntry(trash, QStringLiteral("Archive-1"));
-                if (!entry.isEmpty())
-                    trashed << entry;
-            }
-            QVERIFY2(!trashed.isEmpty(), "reported moved, but the item is in no trash");
-            QFile data(trashed.front() + QStringLiteral("/data"));
-            QVERIFY(data.open(QIODevice::ReadOnly));
-            QCOMPARE(data.readAll(), QByteArray("keep me"));
-            QVERIFY(analysis.items().isEmpty());
-            QCOMPARE(analysis.totalSize(), 0u);
-            for (const QString &entry : trashed)
-                QDir(entry).removeRecursively();
+            return;
         }
+        QCOMPARE(console.lines, QStringList());
+        const QString topTrash = top + QStringLiteral("/.Trash-") + QString::number(::getuid());
+        QString trashed = trashedEntry(topTrash, QStringLiteral("Archive-1"));
+        if (!onImage && trashed.isEmpty())
+            trashed = trashedEntry(homeTrash(), QStringLiteral("Archive-1"));
+        QVERIFY2(!trashed.isEmpty(), "reported moved, but the item is not in the trash");
+        QFile data(trashed + QStringLiteral("/data"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QCOMPARE(data.readAll(), QByteArray("keep me"));
+        QVERIFY(analysis.items().isEmpty());
+        QCOMPARE(analysis.totalSize(), 0u);
+        if (onImage)
+            QVERIFY(QFileInfo::exists(topTrash + QStringLiteral("/info/") + QFileInfo(trashed).fileName() +
+                                      QStringLiteral(".trashinfo")));
+        else
+            QDir(trashed).removeRecursively();
     }
 
 private:
