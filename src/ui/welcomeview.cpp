@@ -86,8 +86,8 @@ public:
     QSize sizeHint() const override
     {
         const QMargins m = contentsMargins();
-        return {fontMetrics().horizontalAdvance(m_fullText) + m.left() + m.right() + 2,
-                fontMetrics().height() + m.top() + m.bottom()};
+        // The label's own height keeps descenders such as "_" inside it.
+        return {fontMetrics().horizontalAdvance(m_fullText) + m.left() + m.right() + 2, QLabel::sizeHint().height()};
     }
     QSize minimumSizeHint() const override
     {
