@@ -59,7 +59,11 @@ timing() {
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 du, s, p = (r[k]["median"] for k in ("du", "serial", "parallel"))
-print("%-5s du %7.3f s   serial %7.3f s (%.2fx du)   parallel %7.3f s (%.2fx du)"
+print("%-5s wall: du %7.3f s   serial %7.3f s (%.2fx du)   parallel %7.3f s (%.2fx du)"
+      % (sys.argv[2], du, s, s / du, p, p / du))
+# CPU time (user + system, means) does not depend on what else the machine runs.
+du, s, p = (r[k]["user"] + r[k]["system"] for k in ("du", "serial", "parallel"))
+print("%-5s cpu:  du %7.3f s   serial %7.3f s (%.2fx du)   parallel %7.3f s (%.2fx du)"
       % (sys.argv[2], du, s, s / du, p, p / du))
 PY
 }
