@@ -162,7 +162,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("block");
         QTest::addColumn<bool>("bar");
         QTest::addColumn<bool>("again");
-        const QString folder = QStringLiteral("/home/u/Library/Developer/<b>x</b>");
+        // Shown as it stands: neither markup nor a place marker inside it is read.
+        const QString folder = QStringLiteral("/home/u/Library/Developer/<b>x</b> %1");
         QTest::newRow("fresh, no folder") << QString() << false << false << true << false << false << false;
         QTest::newRow("fresh, folder known") << folder << false << false << true << true << false << false;
         QTest::newRow("run under way") << folder << true << false << false << false << true << false;
@@ -198,7 +199,8 @@ private Q_SLOTS:
         }
         if (block) {
             auto *path = part<QLabel>("selectedPathLabel");
-            QCOMPARE(path->text(), localized(QStringLiteral("Selected %@")).arg(storedFolder));
+            QCOMPARE(path->text(), localized(QStringLiteral("Selected %@"), storedFolder));
+            QVERIFY(path->text().contains(storedFolder));
             QCOMPARE(path->textFormat(), Qt::PlainText);
             QCOMPARE(part<QLabel>("changeLocationLink")->text(),
                      localized(QStringLiteral("welcome.button_change_location")));

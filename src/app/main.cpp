@@ -7,11 +7,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QTranslator>
 
 namespace {
 
@@ -30,18 +27,6 @@ QIcon applicationIcon()
     return icon;
 }
 
-// Qt's own texts (the standard Cancel button, the file dialog) in the user's
-// language, where Qt's translations are installed.
-void installQtTranslations(QApplication &app)
-{
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -53,8 +38,8 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(app);
     QApplication::setWindowIcon(applicationIcon());
 
+    // The program's texts, and Qt's own (standard buttons, the file dialog) in the same language.
     installTranslations();
-    installQtTranslations(app);
     QApplication::setApplicationDisplayName(localized(QStringLiteral("Brushwick")));
 
     MainWindow window(Defaults::standard());

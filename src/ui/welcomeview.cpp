@@ -350,7 +350,7 @@ void WelcomeView::refresh()
     m_locationBlock->setVisible(path.has_value());
     if (path)
         static_cast<MiddleElidedLabel *>(m_selectedPathLabel)
-            ->setFullText(localized(QStringLiteral("Selected %@")).arg(*path));
+            ->setFullText(localized(QStringLiteral("Selected %@"), *path));
 
     m_totalLabel->setText(formatSize(m_appData.totalSize()));
     m_barBox->setVisible(m_appData.isAnalyzing());
