@@ -2,6 +2,7 @@
 
 #include "ui/uistyle.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -44,7 +45,7 @@ void ButtonModifier::paintBackground()
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(rect, radius, radius);
     painter.fillPath(path, UiStyle::pink());
-    if (m_label->hasFocus()) {
+    if (m_showsFocus && m_label->hasFocus()) {
         QPen pen(m_label->palette().color(QPalette::Highlight), 2);
         painter.setPen(pen);
         painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
@@ -84,8 +85,15 @@ bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
+        // A ring only for keyboard navigation, not for the focus a window hands out on activation.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        m_showsFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        m_label->update();
+        return false;
+    }
     case QEvent::FocusOut:
+        m_showsFocus = false;
         m_label->update();
         return false;
     default:

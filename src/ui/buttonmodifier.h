@@ -37,4 +37,5 @@ private:
 
     QLabel *m_label;
     bool m_pressed = false;
+    bool m_showsFocus = false;
 };
