@@ -1,8 +1,8 @@
 #include "support/temporaryhome.h"
 
-#include <QDir>
-
+#include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 
 TemporaryHome::TemporaryHome()
 {
@@ -15,8 +15,20 @@ TemporaryHome::TemporaryHome()
     ::unsetenv("XDG_DATA_HOME");
 }
 
+namespace {
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    std::remove(path);
+    return 0;
+}
+
+} // namespace
+
 TemporaryHome::~TemporaryHome()
 {
+    // By bytes, without following links: a trashed name need not be UTF-8,
+    // which QDir could not remove.
     if (isValid())
-        QDir(QString::fromLocal8Bit(m_path)).removeRecursively();
+        ::nftw(m_path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
