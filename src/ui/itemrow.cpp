@@ -72,16 +72,18 @@ QFont headerFont()
 
 ItemRow::ItemRow(QObject *parent) : QStyledItemDelegate(parent) {}
 
+// Made once and never destroyed: a pixmap must not outlive the application
+// object, which static destructors would make it do.
 const QIcon &ItemRow::revealIcon()
 {
-    static const QIcon icon = makeIcon(QStringLiteral(":/icons/reveal.svg"));
-    return icon;
+    static const QIcon *icon = new QIcon(makeIcon(QStringLiteral(":/icons/reveal.svg")));
+    return *icon;
 }
 
 const QIcon &ItemRow::trashIcon()
 {
-    static const QIcon icon = makeIcon(QStringLiteral(":/icons/trash.svg"));
-    return icon;
+    static const QIcon *icon = new QIcon(makeIcon(QStringLiteral(":/icons/trash.svg")));
+    return *icon;
 }
 
 QSize ItemRow::buttonSize(const QStyleOptionViewItem &option) const
