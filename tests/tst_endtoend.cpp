@@ -4,7 +4,8 @@
 // the Trash of a temporary home.
 //
 // With BRUSHWICK_SCREENSHOTS=<folder> the function screenshots() also
-// renders the main states to PNG files there (script/screenshots).
+// renders the main states to PNG files there (script/screenshots), in the
+// language BRUSHWICK_SCREENSHOTS_LANGUAGE names ("de"), English otherwise.
 
 #include "files/filehelper.h"
 #include "model/appdata.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -318,6 +320,10 @@ void TestEndToEnd::screenshots()
     if (out.isEmpty())
         QSKIP("set BRUSHWICK_SCREENSHOTS to a folder to render the screenshots");
     QVERIFY(QDir().mkpath(out));
+    const QString language = qEnvironmentVariable("BRUSHWICK_SCREENSHOTS_LANGUAGE");
+    if (!language.isEmpty())
+        QCOMPARE(installTranslations(QLocale(language)), QLocale(language).name().section(QLatin1Char('_'), 0, 0));
+    const auto restoreLanguage = qScopeGuard([] { installTranslations(QLocale(QLocale::English)); });
     const QString developer = m_root + QStringLiteral("/showcase/Library/Developer");
     buildShowcase(developer);
 
