@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,19 @@ bool buildFolder(const QString &root, int count)
 // a view, the last refresh and paint) is done; returns seconds.
 int g_refreshes = 0;
 
-double run(const QString &root, const QString &defaultsPath, bool withView, int expectedItems)
+double mainThreadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall;
+    double mainCpu; // CPU time of the main thread, where the view works
+};
+
+Timing run(const QString &root, const QString &defaultsPath, bool withView, int expectedItems)
 {
     QFile::remove(defaultsPath);
     Defaults defaults(defaultsPath);
@@ -75,13 +88,14 @@ double run(const QString &root, const QString &defaultsPath, bool withView, int 
 
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = mainThreadCpuSeconds();
     appData.setDeveloperPath(root);
     while (!appData.isAnalyzed())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     if (window)
         window->repaint();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const Timing timing{double(timer.nsecsElapsed()) / 1e9, mainThreadCpuSeconds() - cpuStart};
 
     if (analysis.items().size() != expectedItems) {
         std::fprintf(stderr, "bench_view: found %lld items, expected %d\n", qlonglong(analysis.items().size()),
@@ -95,7 +109,7 @@ double run(const QString &root, const QString &defaultsPath, bool withView, int 
             std::exit(1);
         }
     }
-    return seconds;
+    return timing;
 }
 
 double median(std::vector<double> v)
@@ -123,15 +137,20 @@ int main(int argc, char *argv[])
     const QString defaultsPath = dir.path() + QStringLiteral("/defaults.json");
 
     run(root, defaultsPath, true, items); // warm-up: file system cache, fonts, icons
-    std::vector<double> without, with;
+    std::vector<double> without, with, withoutCpu, withCpu;
     for (int r = 0; r < repetitions; ++r) {
-        without.push_back(run(root, defaultsPath, false, items));
-        with.push_back(run(root, defaultsPath, true, items));
+        const Timing a = run(root, defaultsPath, false, items);
+        const Timing b = run(root, defaultsPath, true, items);
+        without.push_back(a.wall);
+        withoutCpu.push_back(a.mainCpu);
+        with.push_back(b.wall);
+        withCpu.push_back(b.mainCpu);
     }
     const double a = median(without), b = median(with);
-    std::printf("one category of %d items, median of %d runs each:\n", items, repetitions);
-    std::printf("  no view:                 %.3f s\n", a);
-    std::printf("  list and row on screen:  %.3f s\n", b);
+    std::printf("one category of %d items, median of %d runs each (main thread CPU in brackets):\n", items,
+                repetitions);
+    std::printf("  no view:                 %.3f s  (%.3f s)\n", a, median(withoutCpu));
+    std::printf("  list and row on screen:  %.3f s  (%.3f s)\n", b, median(withCpu));
     std::printf("  ratio: %.2f (goal <= 1.5)\n", b / a);
     std::printf("  list refreshes per run with the view: %d\n", g_refreshes / (repetitions + 1));
     return 0;

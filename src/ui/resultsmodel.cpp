@@ -25,17 +25,15 @@ void ResultsModel::refresh()
 {
     m_refreshPending = false;
     beginResetModel();
-    // Copies share the analysis's lists; nothing is copied item by item here.
-    m_groups = m_analysis.groupedItems();
+    const QList<AnalysisItemGroup> &groups = m_analysis.groupedItems();
+    m_hasSections = !groups.isEmpty();
     m_headerRows.clear();
-    if (m_groups.isEmpty()) {
-        m_items = m_analysis.items();
-        m_rowCount = int(m_items.size());
+    if (!m_hasSections) {
+        m_rowCount = int(m_analysis.items().size());
     } else {
-        m_items.clear();
-        m_headerRows.reserve(m_groups.size());
+        m_headerRows.reserve(groups.size());
         int row = 0;
-        for (const auto &group : std::as_const(m_groups)) {
+        for (const auto &group : groups) {
             m_headerRows.append(row);
             row += 1 + int(group.items.size());
         }
@@ -67,10 +65,15 @@ const AnalysisItem *ResultsModel::item(int row) const
 {
     if (row < 0 || row >= m_rowCount)
         return nullptr;
-    if (!hasSections())
-        return &m_items[row];
+    if (!hasSections()) {
+        const QList<AnalysisItem> &items = m_analysis.items();
+        return row < items.size() ? &items[row] : nullptr;
+    }
     const auto [group, position] = locate(row);
-    return position < 0 ? nullptr : &m_groups[group].items[position];
+    const QList<AnalysisItemGroup> &groups = m_analysis.groupedItems();
+    if (position < 0 || group >= groups.size() || position >= groups[group].items.size())
+        return nullptr;
+    return &groups[group].items[position];
 }
 
 QString ResultsModel::headerLabel(int row) const
@@ -78,7 +81,8 @@ QString ResultsModel::headerLabel(int row) const
     if (!hasSections() || row < 0 || row >= m_rowCount)
         return {};
     const auto [group, position] = locate(row);
-    return position < 0 ? m_groups[group].group : QString();
+    const QList<AnalysisItemGroup> &groups = m_analysis.groupedItems();
+    return position < 0 && group < groups.size() ? groups[group].group : QString();
 }
 
 QModelIndex ResultsModel::indexOfItem(const QUuid &id) const
@@ -98,7 +102,7 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
     const AnalysisItem *shown = item(row);
     switch (role) {
     case KindRole:
-        return int(shown ? RowKind::item : RowKind::header);
+        return int(kind(row));
     case Qt::DisplayRole:
         return shown ? shown->displayName : headerLabel(row);
     case SizeTextRole:

@@ -15,9 +15,13 @@ class Analysis;
 // stored order. Every row is as high as every other, so the view lays out
 // thousands of rows without measuring each.
 //
-// The model holds a snapshot of the analysis and takes a new one on the next
-// turn of the event loop after the analysis announces a change (once, however
-// many changes arrived), with a model reset.
+// The row layout (how many rows, where each group's header stands) is taken
+// on the next turn of the event loop after the analysis announces a change,
+// once however many changes arrived, with a model reset. Row contents are
+// read from the analysis when asked for: copying the lists instead would cost
+// a copy of every item on each refresh, as the analysis's next change would
+// detach them. Until the next refresh a row may therefore show a newer item
+// at its place, or nothing if the lists shrank; the refresh follows at once.
 class ResultsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -39,9 +43,10 @@ public:
 
     [[nodiscard]] Analysis &analysis() const { return m_analysis; }
     // Whether the rows are grouped into sections.
-    [[nodiscard]] bool hasSections() const { return !m_groups.isEmpty(); }
+    [[nodiscard]] bool hasSections() const { return m_hasSections; }
     [[nodiscard]] RowKind kind(int row) const;
     // The item shown in `row`, or nullptr for a header or a row out of range.
+    // Points into the analysis: valid until it next changes.
     [[nodiscard]] const AnalysisItem *item(int row) const;
     // The label of a header row; empty for other rows.
     [[nodiscard]] QString headerLabel(int row) const;
@@ -59,9 +64,8 @@ private:
     [[nodiscard]] std::pair<qsizetype, qsizetype> locate(int row) const;
 
     Analysis &m_analysis;
-    QList<AnalysisItem> m_items;       // without sections
-    QList<AnalysisItemGroup> m_groups; // with sections
-    QList<int> m_headerRows;           // the header row of each group
+    bool m_hasSections = false;
+    QList<int> m_headerRows; // the header row of each group, with sections
     int m_rowCount = 0;
     bool m_refreshPending = false;
 };
