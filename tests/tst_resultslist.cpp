@@ -15,6 +15,7 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +164,51 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 550);
         QCOMPARE(model.item(0)->displayName, QStringLiteral("early49"));
         QCOMPARE(scroll->value(), position);
+    }
+
+    // Rows are read from the analysis when drawn: when its lists shrink (a new
+    // run resets them) the list may draw before its refresh, and must then
+    // show nothing where the rows went rather than read past the lists' end.
+    void drawingBeforeTheRefreshAfterListsShrank_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("flat") << false;
+        QTest::newRow("grouped") << true;
+    }
+    void drawingBeforeTheRefreshAfterListsShrank()
+    {
+        QFETCH(bool, grouped);
+        Analysis analysis(AnalysisGroup::deviceSupport);
+        for (int i = 0; i < 40; ++i)
+            analysis.addItem(item(QStringLiteral("item%1").arg(i), 100 - i,
+                                  grouped ? std::optional<QString>(QStringLiteral("g%1").arg(i % 3)) : std::nullopt));
+        ShownList list(analysis);
+        ResultsModel &model = *list.view.model();
+        QCOMPARE(model.rowCount(), grouped ? 43 : 40);
+
+        analysis.setItems({analysis.items().back()});
+        analysis.setGroupedItems(grouped ? QList<AnalysisItemGroup>{analysis.groupedItems().back()}
+                                         : QList<AnalysisItemGroup>{});
+        QVERIFY(model.isRefreshPending());
+        list.viewport()->repaint();
+        QSet<QUuid> live;
+        for (const auto &shown : analysis.items())
+            live.insert(shown.id);
+        for (const auto &group : analysis.groupedItems())
+            for (const auto &shown : group.items)
+                live.insert(shown.id);
+        int shownRows = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (const AnalysisItem *shown = model.item(row)) {
+                QVERIFY(live.contains(shown->id));
+                ++shownRows;
+            } else {
+                QVERIFY(!model.data(model.index(row), ResultsModel::PathRole).isValid());
+            }
+        }
+        QVERIFY(shownRows <= live.size());
+        QTRY_VERIFY(!model.isRefreshPending());
+        QCOMPARE(model.rowCount(), grouped ? 1 + int(analysis.groupedItems().front().items.size()) : 1);
     }
 
     // Only the two buttons act: a click on the name, the size or a header
