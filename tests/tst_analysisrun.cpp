@@ -1,6 +1,7 @@
 #include "model/appdata.h"
 #include "model/iteminspection.h"
 #include "platform/defaults.h"
+#include "platform/queues.h"
 
 #include "support/developerfolder.h"
 #include "support/fixture.h"
@@ -209,6 +210,25 @@ private Q_SLOTS:
         for (const auto &i : data.derivedData()->items())
             total += i.totalSize;
         QCOMPARE(data.derivedData()->totalSize(), total);
+    }
+
+    // The window may close, and the state go, while measurements are under way.
+    void destroyingTheStateDuringARunIsSafe()
+    {
+        auto defaults = freshDefaults();
+        for (int round = 0; round < 200; ++round) {
+            auto data = std::make_unique<AppData>(*defaults);
+            data->setDeveloperPath(m_developer);
+            if (round % 2)
+                QCoreApplication::processEvents(); // let some results arrive first
+            data.reset();
+        }
+        QVERIFY(backgroundPool().waitForDone(20000));
+        QCoreApplication::processEvents(); // the posts of the gone runs are dropped
+        AppData data(*defaults);
+        data.setDeveloperPath(m_developer);
+        waitForRun(data);
+        QCOMPARE(data.itemsCount(), 12);
     }
 
     void emptyCategoryStillFinishes()

@@ -6,6 +6,8 @@
 #include "platform/propertylist.h"
 #include "platform/queues.h"
 
+#include <QCoreApplication>
+
 namespace ItemInspection {
 
 QStringList pathParts(const QString &path)
@@ -45,33 +47,47 @@ QString displayName(const QString &path, bool readDeviceDescription)
     return name.toString() + QStringLiteral(" (") + *label + QLatin1Char(')');
 }
 
+namespace {
+
+// Posts a step of this run to the main thread. The post goes to the
+// application object, not to the AppData: the AppData may be destroyed while
+// a measurement is under way (the window closed mid-run), and posting to a
+// destroyed object is undefined. The step runs only if its run is still the
+// current one, which also tells that the AppData and its analyses still exist
+// (the destructor retires the run on the main thread).
+template <typename Step>
+void postForRun(const RunTicket &ticket, Step &&step)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    postToMain(app, [ticket, step = std::forward<Step>(step)] {
+        if (ticket.isCurrent())
+            step();
+    });
+}
+
+} // namespace
+
 void inspectItems(const QStringList &paths, Analysis *analysis, AppData *appData, const RunTicket &ticket)
 {
     const AnalysisGroup group = analysis->group();
     const bool readsDevices = group == AnalysisGroup::simulators || group == AnalysisGroup::previews;
-    const quint64 generation = ticket.generation;
 
     for (const QString &path : paths) {
         if (!ticket.isCurrent())
             return; // a newer run has reset the categories; nothing of ours is wanted
         const auto size = FileHelper::shared().folderSize(path);
         if (!size) {
-            postToMain(appData, [appData, analysis, generation] {
-                if (appData->runGeneration() == generation)
-                    analysis->countFailedItem();
-            });
+            postForRun(ticket, [analysis] { analysis->countFailedItem(); });
             continue;
         }
         QString name = displayName(path, readsDevices);
-        postToMain(appData, [appData, analysis, generation, path, name = std::move(name), bytes = *size] {
-            if (appData->runGeneration() == generation)
-                addFoundItem(*appData, path, analysis, name, bytes);
+        postForRun(ticket, [appData, analysis, path, name = std::move(name), bytes = *size] {
+            addFoundItem(*appData, path, analysis, name, bytes);
         });
     }
-    postToMain(appData, [appData, analysis, generation] {
-        if (appData->runGeneration() == generation)
-            appData->finishCategory(analysis);
-    });
+    postForRun(ticket, [appData, analysis] { appData->finishCategory(analysis); });
 }
 
 void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName, quint64 size)
