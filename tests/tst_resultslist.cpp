@@ -343,6 +343,14 @@ private Q_SLOTS:
         QVERIFY(flatList.view.grab().save(grabFolder() + QStringLiteral("/resultslist-flat.png")));
         const QRect row = flatList.view.listView()->visualRect(flatList.view.model()->index(0));
         QVERIFY(flatList.viewport()->grab(row).save(grabFolder() + QStringLiteral("/resultslist-row.png")));
+        // The trash button held down (then let go elsewhere: no press).
+        const QModelIndex first = flatList.view.model()->index(0);
+        QTest::mousePress(flatList.viewport(), Qt::LeftButton, {}, flatList.view.trashButtonRect(first).center());
+        const QImage held = flatList.viewport()->grab(row).toImage();
+        QTest::mouseRelease(flatList.viewport(), Qt::LeftButton, {}, row.center());
+        QVERIFY(held.save(grabFolder() + QStringLiteral("/resultslist-row-pressed.png")));
+        QVERIFY(held != flatList.viewport()->grab(row).toImage());
+        QCOMPARE(flat.items().size(), 12);
     }
 
 private:

@@ -70,7 +70,10 @@ QFont headerFont()
 
 } // namespace
 
-ItemRow::ItemRow(QObject *parent) : QStyledItemDelegate(parent) {}
+ItemRow::ItemRow(QObject *parent)
+    : QStyledItemDelegate(parent), m_nameFont(nameFont()), m_dateFont(dateFont()), m_headerFont(headerFont())
+{
+}
 
 // Made once and never destroyed: a pixmap must not outlive the application
 // object, which static destructors would make it do.
@@ -106,7 +109,7 @@ int ItemRow::spacing(const QStyleOptionViewItem &option) const
 QSize ItemRow::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     // One height for every row, header or item: the view need not measure rows.
-    const int text = std::max(QFontMetrics(nameFont()).height(), QFontMetrics(dateFont()).height());
+    const int text = std::max(QFontMetrics(m_nameFont).height(), QFontMetrics(m_dateFont).height());
     const int content = std::max(text, buttonSize(option).height());
     return {200, content + 2 * kPadding};
 }
@@ -133,22 +136,45 @@ ItemRow::Button ItemRow::buttonAt(const QStyleOptionViewItem &option, const QPoi
     return Button::none;
 }
 
-void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QUuid &item,
-                          Button button) const
+void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+                          const QUuid &item, Button button) const
 {
-    QStyleOptionButton opt;
-    opt.initFrom(option.widget);
-    opt.rect = buttonRect(option, button);
-    opt.icon = button == Button::reveal ? revealIcon() : trashIcon();
-    opt.iconSize = QSize(kIconSize, kIconSize);
-    opt.state = QStyle::State_Enabled;
     const bool pressed = m_pressed.item == item && m_pressed.button == button;
     const bool hovered = m_hovered.item == item && m_hovered.button == button;
-    opt.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
-    if (hovered)
-        opt.state |= QStyle::State_MouseOver;
-    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_PushButton, &opt, painter, option.widget);
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1 %2 %3 %4x%5 %6 %7")
+                            .arg(int(button))
+                            .arg(int(pressed) * 2 + int(hovered))
+                            .arg(option.palette.cacheKey())
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(scale)
+                            .arg(quintptr(option.widget ? option.widget->style() : nullptr));
+    auto look = m_buttonLooks.constFind(key);
+    if (look == m_buttonLooks.cend()) {
+        QPixmap pixmap(rect.size() * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QStyleOptionButton opt;
+        opt.initFrom(option.widget);
+        opt.palette = option.palette;
+        opt.rect = QRect(QPoint(0, 0), rect.size());
+        opt.icon = button == Button::reveal ? revealIcon() : trashIcon();
+        opt.iconSize = QSize(kIconSize, kIconSize);
+        opt.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+        if (hovered)
+            opt.state |= QStyle::State_MouseOver;
+        {
+            QPainter pixmapPainter(&pixmap);
+            const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_PushButton, &opt, &pixmapPainter, option.widget);
+        }
+        // A handful of looks at most; start again if palettes or sizes keep changing.
+        if (m_buttonLooks.size() > 64)
+            m_buttonLooks.clear();
+        look = m_buttonLooks.insert(key, pixmap);
+    }
+    painter->drawPixmap(rect.topLeft(), *look);
 }
 
 void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -164,9 +190,9 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
     const AnalysisItem *item = model->item(index.row());
     if (!item) {
         // A section header: the group's label as it stands.
-        painter->setFont(headerFont());
+        painter->setFont(m_headerFont);
         painter->setPen(secondary);
-        const QString label = QFontMetrics(headerFont()).elidedText(model->headerLabel(index.row()), Qt::ElideRight,
+        const QString label = QFontMetrics(m_headerFont).elidedText(model->headerLabel(index.row()), Qt::ElideRight,
                                                                     content.width());
         painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, label);
         painter->restore();
@@ -175,13 +201,14 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
 
     const int gap = spacing(option);
     const QRect reveal = buttonRect(option, Button::reveal);
+    const QRect trash = buttonRect(option, Button::trash);
     // Everything right of the flexible space, laid out from the buttons leftwards
     // (mirrored for right-to-left layouts).
     const bool rtl = option.direction == Qt::RightToLeft;
     const int buttonsEdge = rtl ? reveal.right() + 1 : reveal.left();
 
     const QString dateText = model->data(index, ResultsModel::DateTextRole).toString();
-    const QFontMetrics dateMetrics(dateFont());
+    const QFontMetrics dateMetrics(m_dateFont);
     const int dateWidth = dateMetrics.horizontalAdvance(dateText);
     QRect dateRect(0, content.top(), dateWidth, content.height());
     if (rtl)
@@ -190,7 +217,7 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
         dateRect.moveRight(buttonsEdge - gap - 1);
 
     const QString sizeText = model->data(index, ResultsModel::SizeTextRole).toString();
-    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics nameMetrics(m_nameFont);
     const int sizeWidth = nameMetrics.horizontalAdvance(sizeText);
     QRect sizeRect(0, content.top(), sizeWidth, content.height());
     if (rtl)
@@ -205,17 +232,17 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
         nameRect.setRight(sizeRect.left() - kSizePadding - gap - 1);
 
     painter->setPen(primary);
-    painter->setFont(nameFont());
+    painter->setFont(m_nameFont);
     if (nameRect.width() > 0) {
         const QString name = nameMetrics.elidedText(item->displayName, Qt::ElideRight, nameRect.width());
         painter->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, name);
     }
     painter->drawText(sizeRect, Qt::AlignVCenter | Qt::AlignTrailing | Qt::TextSingleLine, sizeText);
-    painter->setFont(dateFont());
+    painter->setFont(m_dateFont);
     painter->setPen(secondary);
     painter->drawText(dateRect, Qt::AlignVCenter | Qt::AlignTrailing | Qt::TextSingleLine, dateText);
 
-    paintButton(painter, option, item->id, Button::reveal);
-    paintButton(painter, option, item->id, Button::trash);
+    paintButton(painter, option, reveal, item->id, Button::reveal);
+    paintButton(painter, option, trash, item->id, Button::trash);
     painter->restore();
 }

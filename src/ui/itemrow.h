@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QIcon>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QUuid>
 
@@ -57,8 +60,15 @@ private:
 
     [[nodiscard]] QSize buttonSize(const QStyleOptionViewItem &option) const;
     [[nodiscard]] int spacing(const QStyleOptionViewItem &option) const;
-    void paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QUuid &item, Button button) const;
+    void paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect, const QUuid &item,
+                     Button button) const;
 
+    const QFont m_nameFont;
+    const QFont m_dateFont;
+    const QFont m_headerFont;
     ButtonState m_hovered;
     ButtonState m_pressed;
+    // Every row's buttons look alike: each look is drawn once by the style
+    // and copied from then on. Keyed by button, state, size, scale and palette.
+    mutable QHash<QString, QPixmap> m_buttonLooks;
 };
