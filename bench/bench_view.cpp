@@ -93,8 +93,13 @@ Timing run(const QString &root, const QString &defaultsPath, bool withView, int 
     while (!appData.isAnalyzed())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
-    if (window)
+    if (window) {
+        // Until the list shows the finished category.
+        const ResultsModel *model = window->findChild<ResultsTableView *>()->model();
+        while (model->isRefreshPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         window->repaint();
+    }
     const Timing timing{double(timer.nsecsElapsed()) / 1e9, mainThreadCpuSeconds() - cpuStart};
 
     if (analysis.items().size() != expectedItems) {

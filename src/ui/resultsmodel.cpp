@@ -3,6 +3,8 @@
 #include "model/analysis.h"
 #include "model/formatting.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 ResultsModel::ResultsModel(Analysis &analysis, QObject *parent)
@@ -14,16 +16,21 @@ ResultsModel::ResultsModel(Analysis &analysis, QObject *parent)
 
 void ResultsModel::scheduleRefresh()
 {
-    // changed() comes before the change: read the analysis on the next turn.
+    // changed() comes before the change: read the analysis on a later turn.
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &ResultsModel::refresh, Qt::QueuedConnection);
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kFrameMilliseconds;
+    if (since >= kFrameMilliseconds)
+        QMetaObject::invokeMethod(this, &ResultsModel::refresh, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(int(kFrameMilliseconds - since), this, &ResultsModel::refresh);
 }
 
 void ResultsModel::refresh()
 {
     m_refreshPending = false;
+    m_sinceRefresh.start();
     beginResetModel();
     const QList<AnalysisItemGroup> &groups = m_analysis.groupedItems();
     m_hasSections = !groups.isEmpty();

@@ -3,6 +3,7 @@
 #include "model/analysisitem.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QList>
 
 class Analysis;
@@ -16,8 +17,11 @@ class Analysis;
 // thousands of rows without measuring each.
 //
 // The row layout (how many rows, where each group's header stands) is taken
-// on the next turn of the event loop after the analysis announces a change,
-// once however many changes arrived, with a model reset. Row contents are
+// on a later turn of the event loop after the analysis announces a change,
+// once however many changes arrived, with a model reset: on the next turn,
+// or, when the last refresh was less than a frame (16 ms) ago, a frame after
+// it. A run that adds thousands of items a second thus relays and redraws the
+// list about 60 times a second rather than on every turn. Row contents are
 // read from the analysis when asked for: copying the lists instead would cost
 // a copy of every item on each refresh, as the analysis's next change would
 // detach them. Until the next refresh a row may therefore show a newer item
@@ -55,8 +59,10 @@ public:
 
     // Takes the snapshot now; normally it happens on its own, deferred.
     void refresh();
-    // Whether a refresh is waiting for the next turn of the event loop.
+    // Whether a refresh is waiting for a later turn of the event loop.
     [[nodiscard]] bool isRefreshPending() const { return m_refreshPending; }
+
+    static constexpr int kFrameMilliseconds = 16;
 
 private:
     void scheduleRefresh();
@@ -68,4 +74,5 @@ private:
     QList<int> m_headerRows; // the header row of each group, with sections
     int m_rowCount = 0;
     bool m_refreshPending = false;
+    QElapsedTimer m_sinceRefresh;
 };
