@@ -204,6 +204,13 @@ private Q_SLOTS:
         QVERIFY(bar.displayedProgress() < 0.8);
         waitForAnimation(bar);
         QCOMPARE(bar.displayedProgress(), 0.8);
+
+        // Many changes in a row, as in a run: it ends on the last one.
+        for (int step = 1; step <= 20; ++step)
+            bar.setProgress(0.8 + step * 0.01);
+        QVERIFY(bar.isAnimating());
+        waitForAnimation(bar);
+        QCOMPARE(bar.displayedProgress(), 1.0);
     }
 
     // For looking at: a category row while measuring, and when done.

@@ -34,11 +34,18 @@ void ProgressBar::setProgress(double progress)
     if (progress == m_progress && !isAnimating() && m_displayed == progress)
         return;
     m_progress = progress;
-    m_animation.stop();
     // A hidden bar has nothing to animate: it shows the new value when it appears.
     if (!isVisible()) {
+        m_animation.stop();
         m_displayed = progress;
         update();
+        return;
+    }
+    // During a run the value changes many times a second. Restarting the
+    // ease-in each time would keep the fill creeping at the curve's slow
+    // start; a running animation is retargeted instead and ends on time.
+    if (isAnimating()) {
+        m_animation.setEndValue(progress);
         return;
     }
     m_animation.setStartValue(m_displayed);
