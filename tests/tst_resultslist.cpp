@@ -332,6 +332,7 @@ private Q_SLOTS:
         grouped.addItem(item("A very long device support name that cannot fit on one line of the list at all",
                              750'000'000ull, QStringLiteral("iOS DeviceSupport")));
         grouped.addItem(item("<b>17.0</b> & more", 2048, QStringLiteral("iOS DeviceSupport")));
+        grouped.addItem(item("two\nlines", 1024, QStringLiteral("iOS DeviceSupport")));
         grouped.sortGroups();
         ShownList groupedList(grouped, {520, 260});
         QVERIFY(groupedList.view.grab().save(grabFolder() + QStringLiteral("/resultslist-grouped.png")));
