@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kAnimationMilliseconds = 350;
+// A quarter of a pixel: less is not seen, even with antialiasing.
+constexpr double kVisibleStep = 0.25;
 
 } // namespace
 
@@ -25,8 +27,12 @@ ProgressBar::ProgressBar(double height, QWidget *parent)
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_displayed = value.toDouble();
-        update();
+        // A run moves the fill by tiny steps many times a second: redraw
+        // only once it has moved by a visible amount, or has arrived.
+        if (std::abs(fillWidth() - m_paintedFillWidth) >= kVisibleStep)
+            update();
     });
+    connect(&m_animation, &QVariantAnimation::finished, this, qOverload<>(&QWidget::update));
 }
 
 void ProgressBar::setProgress(double progress)
@@ -51,6 +57,11 @@ void ProgressBar::setProgress(double progress)
     m_animation.setStartValue(m_displayed);
     m_animation.setEndValue(progress);
     m_animation.start();
+}
+
+double ProgressBar::fillWidth() const
+{
+    return double(width()) * std::clamp(m_displayed, 0.0, 1.0);
 }
 
 bool ProgressBar::isAnimating() const
@@ -85,10 +96,11 @@ void ProgressBar::paintEvent(QPaintEvent *)
     track.addRoundedRect(QRectF(0, 0, width, m_height), radius, radius);
     painter.fillPath(track, palette().color(QPalette::Base));
 
-    const double fillWidth = width * std::clamp(m_displayed, 0.0, 1.0);
-    if (fillWidth <= 0)
+    const double covered = fillWidth();
+    m_paintedFillWidth = covered;
+    if (covered <= 0)
         return;
-    const QRectF fillRect(0, 0, fillWidth, m_height);
+    const QRectF fillRect(0, 0, covered, m_height);
     QPainterPath fill;
     fill.addRoundedRect(fillRect, radius, radius);
     // From the fill's own top-leading to its bottom-trailing corner.

@@ -34,8 +34,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // How much of the track the fill covers as drawn now.
+    [[nodiscard]] double fillWidth() const;
+
     const double m_height;
     double m_progress = 0.0;
     double m_displayed = 0.0;
+    double m_paintedFillWidth = -1.0;
     QVariantAnimation m_animation;
 };
