@@ -70,17 +70,11 @@ bool AnalysisView::isShowingProgress() const
 
 void AnalysisView::scheduleRefresh()
 {
-    // changed() comes before the change: read the analysis on the next turn,
-    // once for all the changes that arrive until then.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &AnalysisView::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void AnalysisView::refresh()
 {
-    m_refreshPending = false;
     const QString size = formatSize(m_analysis.totalSize());
     if (m_size->text() != size)
         m_size->setText(size);

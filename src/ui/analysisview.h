@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/deferredrefresh.h"
+
 #include <QWidget>
 
 class Analysis;
@@ -40,5 +42,5 @@ private:
     QLabel *m_size;
     QWidget *m_progressLine;
     ProgressBar *m_bar;
-    bool m_refreshPending = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
 };

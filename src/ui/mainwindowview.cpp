@@ -137,13 +137,7 @@ QString MainWindowView::navigationTitle() const
 
 void MainWindowView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refresh.schedule();
 }
 
 void MainWindowView::refresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/deferredrefresh.h"
+
 #include <QWidget>
 
 class AlertPresenter;
@@ -58,5 +60,5 @@ private:
     QWidget *m_resultsBackground = nullptr;
     ResultsTableView *m_resultsView = nullptr;
     const Analysis *m_shownAnalysis = nullptr;
-    bool m_refreshPending = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -330,13 +330,7 @@ void WelcomeView::showEvent(QShowEvent *event)
 
 void WelcomeView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refresh();
-    });
+    m_refresh.schedule();
 }
 
 void WelcomeView::refresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/deferredrefresh.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +66,6 @@ private:
     QWidget *m_againBox = nullptr;
     QLabel *m_analyzeAgainButton = nullptr;
 
-    bool m_refreshPending = false;
+    DeferredRefresh m_refresh{this, [this] { refresh(); }};
     bool m_presentingAlert = false;
 };
