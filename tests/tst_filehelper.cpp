@@ -189,6 +189,8 @@ void TestFileHelper::codecRoundTripsBytes_data()
     QTest::newRow("ascii") << QByteArray("/tmp/a b/c.txt") << QStringLiteral("/tmp/a b/c.txt");
     QTest::newRow("utf-8") << QByteArray("/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81") << QStringLiteral("/caf\u00E9/\u65E5\u672C/\U0001F4C1");
     QTest::newRow("newline") << QByteArray("/a\nb/c\r\n") << QStringLiteral("/a\nb/c\r\n");
+    QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBFProj") << QStringLiteral("\uFEFFProj");
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QStringLiteral("\uFEFF");
     QTest::newRow("lone 0xff") << QByteArray("/x\xFFy") << QString();
     QTest::newRow("latin-1") << QByteArray("/Caf\xE9 cr\xE8me") << QString();
     QTest::newRow("lone continuation") << QByteArray("\x80\xBF") << QString();
@@ -655,6 +657,7 @@ void TestFileHelper::oddNames_data()
     QTest::newRow("carriage return and tab") << QByteArray("a\r\tb");
     QTest::newRow("NFD") << QByteArray("Cafe\xCC\x81");
     QTest::newRow("looks like an escape") << QByteArray("\xED\xB3\xBF");
+    QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBFplain");
 }
 
 void TestFileHelper::oddNames()

@@ -73,8 +73,11 @@ QString decode(std::string_view bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
 
-    // Most names are plain ASCII or valid UTF-8: let Qt do those.
-    bool valid = true;
+    // Most names are plain ASCII or valid UTF-8: let Qt do those. Not one
+    // that starts with a byte-order mark, which QString::fromUtf8 drops: the
+    // name would then stand for its sibling without the mark.
+    const bool startsWithBom = bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+    bool valid = !startsWithBom;
     for (const auto *q = p; q < end;) {
         char32_t cp;
         const int n = validSequenceLength(q, end, cp);
