@@ -216,8 +216,8 @@ std::optional<QString> AppData::analyzeCategory(Analysis *analysis, const QStrin
 
     ++m_outstandingCategories;
     const ItemInspection::RunTicket ticket{m_runGeneration, m_liveGeneration};
-    backgroundPool().start([found = std::move(found), analysis, appData = this, ticket] {
-        ItemInspection::inspectItems(found, analysis, appData, ticket);
+    backgroundPool().start([found = std::move(found), group = analysis->group(), analysis, appData = this, ticket] {
+        ItemInspection::inspectItems(found, group, analysis, appData, ticket);
     });
     return std::nullopt;
 }

@@ -69,9 +69,9 @@ void postForRun(const RunTicket &ticket, Step &&step)
 
 } // namespace
 
-void inspectItems(const QStringList &paths, Analysis *analysis, AppData *appData, const RunTicket &ticket)
+void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analysis, AppData *appData,
+                  const RunTicket &ticket)
 {
-    const AnalysisGroup group = analysis->group();
     const bool readsDevices = group == AnalysisGroup::simulators || group == AnalysisGroup::previews;
 
     for (const QString &path : paths) {

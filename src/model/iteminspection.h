@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/analysisgroup.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +39,12 @@ struct RunTicket {
 
 // Background half of a category's work: measures and names every path in
 // order, posting one step per path to the main thread and finishCategory last.
-void inspectItems(const QStringList &paths, Analysis *analysis, AppData *appData, const RunTicket &ticket);
+// `group` is the analysis's group, read on the main thread when the work was
+// queued: the work item never touches `analysis` itself, which may be gone
+// by the time it runs (it is only handed to the posted steps, which check
+// the ticket first).
+void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analysis, AppData *appData,
+                  const RunTicket &ticket);
 
 // Main-thread step for one measured path: builds the item and adds it.
 void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName,
