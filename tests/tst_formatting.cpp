@@ -2,7 +2,9 @@
 
 #include <QTest>
 
+#include <clocale>
 #include <cstdlib>
+#include <string>
 
 class TestFormatting : public QObject
 {
@@ -25,6 +27,7 @@ private Q_SLOTS:
         QTest::newRow("first G") << quint64(1072693248) << "1.0G";
         QTest::newRow("one GiB") << quint64(1073741824) << "1.0G";
         QTest::newRow("1.5 GiB") << quint64(1610612736) << "1.5G";
+        QTest::newRow("tie rounds to even") << quint64(1342177280) << "1.2G";
         QTest::newRow("10 TiB") << quint64(10995116277760ull) << "10240.0G";
         QTest::newRow("largest value") << quint64(18446744073709551615ull) << "17179869184.0G";
     }
@@ -34,6 +37,15 @@ private Q_SLOTS:
         QFETCH(quint64, bytes);
         QFETCH(QString, text);
         QCOMPARE(::formatSize(bytes), text);
+
+        // The same text under a locale whose decimal separator is a comma, as
+        // the C library has it once Qt's start-up has read the environment.
+        const std::string saved = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            QSKIP("the de_DE.UTF-8 locale is not installed (script/bootstrap generates it)");
+        const QString german = ::formatSize(bytes);
+        std::setlocale(LC_ALL, saved.c_str());
+        QCOMPARE(german, text);
     }
 
     void formatDateUsesLocalDay_data()
@@ -41,8 +53,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("timeZone");
         QTest::addColumn<QString>("day");
         QTest::newRow("UTC") << QByteArray("UTC") << "1970-01-01";
-        QTest::newRow("east of UTC") << QByteArray("Asia/Tokyo") << "1970-01-01";
-        QTest::newRow("west of UTC") << QByteArray("America/New_York") << "1969-12-31";
+        // POSIX zone strings: they need no time-zone database on the machine.
+        QTest::newRow("east of UTC") << QByteArray("JST-9") << "1970-01-01";
+        QTest::newRow("west of UTC") << QByteArray("EST5EDT") << "1969-12-31";
     }
 
     void formatDateUsesLocalDay()
