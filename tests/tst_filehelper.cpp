@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <latch>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -160,6 +161,8 @@ private Q_SLOTS:
     void oddNames();
 
     void itemModifyDate();
+    void itemModifyDateClampsToFourDigitYears_data();
+    void itemModifyDateClampsToFourDigitYears();
     void itemModifyDateFails();
     void errorTexts();
 };
@@ -732,6 +735,41 @@ void TestFileHelper::itemModifyDate()
     QCOMPARE(linkDate->toMSecsSinceEpoch(), qint64(-86400LL * 365 * 1000 + 5));
     // A folder has a date too.
     QVERIFY(FileHelper::shared().itemModifyDate(tmp.path()).has_value());
+}
+
+void TestFileHelper::itemModifyDateClampsToFourDigitYears_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("last second") << qint64(253402300799) << "9999-12-31T23:59:59Z";
+    QTest::newRow("year 10000") << qint64(253402300800) << "9999-12-31T23:59:59Z";
+    QTest::newRow("past the milliseconds' range") << qint64(9300000000000000) << "9999-12-31T23:59:59Z";
+    QTest::newRow("largest time") << std::numeric_limits<qint64>::max() << "9999-12-31T23:59:59Z";
+    QTest::newRow("first second") << qint64(-62135596800) << "0001-01-01T00:00:00Z";
+    QTest::newRow("before year 1") << qint64(-62135596801) << "0001-01-01T00:00:00Z";
+    QTest::newRow("smallest time") << std::numeric_limits<qint64>::min() << "0001-01-01T00:00:00Z";
+}
+
+void TestFileHelper::itemModifyDateClampsToFourDigitYears()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, date);
+    // tmpfs keeps any 64-bit time; most disk file systems cut it short.
+    QTemporaryDir tmp(QStringLiteral("/dev/shm/brushwick-date-XXXXXX"));
+    if (!tmp.isValid())
+        QSKIP("needs a writable /dev/shm (tmpfs) to store far-off times");
+    const QString file = tmp.filePath(QStringLiteral("f"));
+    Fixture::writeFile(file, 1);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, bytesOf(file).constData(), times, 0), 0);
+    struct stat st {};
+    QCOMPARE(::stat(bytesOf(file).constData(), &st), 0);
+    if (qint64(st.st_mtim.tv_sec) != seconds)
+        QSKIP("the file system did not keep the time");
+
+    const auto modified = FileHelper::shared().itemModifyDate(file);
+    QVERIFY(modified.has_value());
+    QCOMPARE(modified->toString(Qt::ISODate), date);
 }
 
 void TestFileHelper::itemModifyDateFails()
