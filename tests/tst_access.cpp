@@ -242,6 +242,10 @@ private Q_SLOTS:
                                          << "/Users/u/Library/Developer/";
         QTest::newRow("no slash after Containers") << "/Users/u/Library/Containers" << "/Users/u/Library/Containers/Library/Developer/";
         QTest::newRow("Linux home") << "/home/x" << "/home/x/Library/Developer/";
+        // A home whose name is not UTF-8 keeps its bytes.
+        QTest::newRow("home not UTF-8") << PathCodec::decode(QByteArray("/home/J\xF6rg"))
+                                        << PathCodec::decode(QByteArray("/home/J\xF6rg/Library/Developer/"));
+        QTest::newRow("trailing slash") << "/home/x/" << "/home/x//Library/Developer/";
     }
     void defaultDeveloperFolder()
     {
@@ -250,10 +254,11 @@ private Q_SLOTS:
         QCOMPARE(FileHelper::defaultDeveloperFolder(home), expected);
         // The process's own home folder is the one used.
         const QByteArray savedHome = qgetenv("HOME");
-        qputenv("HOME", home.toUtf8());
+        qputenv("HOME", PathCodec::encode(home));
         const QString fromProcess = FileHelper::defaultDeveloperFolder();
         qputenv("HOME", savedHome);
-        QCOMPARE(fromProcess, expected);
+        // The process's home is taken without trailing slashes.
+        QCOMPARE(fromProcess, FileHelper::defaultDeveloperFolder(home.endsWith(u'/') ? home.chopped(1) : home));
     }
 
     // The first analysis asks with the panel and stores the chosen folder's

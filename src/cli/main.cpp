@@ -7,6 +7,7 @@
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "platform/defaults.h"
+#include "platform/pathcodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,7 +68,12 @@ int main(int argc, char *argv[])
 
     bool asJson = false;
     std::optional<QString> folderArgument;
-    const QStringList arguments = app.arguments().mid(1);
+    // The arguments as bytes through the path codec: QCoreApplication::arguments()
+    // turns a byte that is not UTF-8 into U+FFFD, and such a folder could
+    // then not be named at all.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(PathCodec::decode(std::string_view(argv[i])));
     for (const QString &argument : arguments) {
         if (argument == QLatin1String("--json")) {
             asJson = true;

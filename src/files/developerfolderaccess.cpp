@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QPointer>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -61,7 +63,18 @@ QString withoutTrailingSlash(QString path)
 
 QString FileHelper::defaultDeveloperFolder()
 {
-    return defaultDeveloperFolder(QDir::homePath());
+    // $HOME as bytes: QDir::homePath() turns a byte that is not UTF-8 into
+    // U+FFFD, and the folder would then never be found.
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        if (const struct passwd *user = ::getpwuid(::getuid()); user && user->pw_dir)
+            home = user->pw_dir;
+    }
+    while (home.size() > 1 && home.endsWith('/'))
+        home.chop(1);
+    if (home.isEmpty())
+        home = "/";
+    return defaultDeveloperFolder(home == "/" ? QString() : PathCodec::decode(home));
 }
 
 QString FileHelper::defaultDeveloperFolder(const QString &homePath)
