@@ -79,20 +79,44 @@ QByteArray jsonString(const QString &value)
 
 QString printable(const QString &value)
 {
+    // Every escape starts with a backslash, so a backslash in a name is
+    // doubled: the literal text "\x1b" then prints differently from ESC.
+    const auto hex = [](char32_t c, int width) { return QString::number(uint(c), 16).rightJustified(width, u'0'); };
     QString out;
     out.reserve(value.size());
-    for (const QChar ch : value) {
-        const char16_t c = ch.unicode();
-        if (c == u'\n')
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = value.at(i).unicode();
+        char32_t c = unit;
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(value.at(i + 1).unicode())) {
+            c = QChar::surrogateToUcs4(unit, value.at(i + 1).unicode());
+            length = 2;
+        }
+        if (c == U'\\') {
+            out += QStringLiteral("\\\\");
+        } else if (c == U'\n') {
             out += QStringLiteral("\\n");
-        else if (c == u'\t')
+        } else if (c == U'\t') {
             out += QStringLiteral("\\t");
-        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            out += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
-        else if (c >= 0xdc80 && c <= 0xdcff)
-            out += QStringLiteral("\\x%1").arg(unsigned(c - 0xdc00), 2, 16, QLatin1Char('0'));
-        else
-            out += ch;
+        } else if (c < 0x20 || c == 0x7f) {
+            out += QStringLiteral("\\x") + hex(c, 2);
+        } else if (c >= 0xdc80 && c <= 0xdcff) {
+            // A byte that is not UTF-8, as the path codec keeps it.
+            out += QStringLiteral("\\x") + hex(c - 0xdc00, 2);
+        } else if ((c >= 0x80 && c < 0xa0) || QChar::isSurrogate(c)) {
+            out += QStringLiteral("\\u") + hex(c, 4);
+        } else if (const auto category = QChar::category(c);
+                   category == QChar::Other_Format || category == QChar::Separator_Line
+                   || category == QChar::Separator_Paragraph) {
+            // Invisible or layout-changing: bidirectional overrides and
+            // isolates, zero-width characters, a byte-order mark, line and
+            // paragraph separators would hide or reorder what is printed.
+            out += c > 0xffff ? QStringLiteral("\\U") + hex(c, 8) : QStringLiteral("\\u") + hex(c, 4);
+        } else {
+            out += QStringView(value).mid(i, length);
+        }
+        i += length - 1;
     }
     return out;
 }

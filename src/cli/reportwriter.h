@@ -14,8 +14,11 @@ namespace ReportWriter {
 // A JSON string literal. Paths may hold lone surrogates that stand for bytes
 // that are not UTF-8; they are written as \uXXXX escapes, so nothing is lost.
 [[nodiscard]] QByteArray jsonString(const QString &value);
-// Text safe to print on a terminal: control characters become escapes, so a
-// folder name cannot move the cursor or change colours.
+// Text safe to print on a terminal, and unambiguous: control characters,
+// bytes that are not UTF-8, invisible and bidirectional formatting characters
+// and line separators become backslash escapes (a backslash itself is
+// doubled), so a folder name cannot move the cursor, change colours, reorder
+// what follows or pass for another name.
 [[nodiscard]] QString printable(const QString &value);
 
 } // namespace ReportWriter

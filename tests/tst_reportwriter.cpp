@@ -1,0 +1,38 @@
+// The report's writers on their own: names printed on a terminal.
+
+#include "cli/reportwriter.h"
+#include "platform/pathcodec.h"
+
+#include <QTest>
+
+class TestReportWriter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void printableEscapes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("plain text") << QStringLiteral("Caf\u00E9 \U0001F4C1 <b>") << QStringLiteral("Caf\u00E9 \U0001F4C1 <b>");
+        QTest::newRow("escape character") << QStringLiteral("a\x1b[31mb") << QStringLiteral("a\\x1b[31mb");
+        QTest::newRow("backslash") << QStringLiteral("a\\x1b") << QStringLiteral("a\\\\x1b");
+        QTest::newRow("newline and tab") << QStringLiteral("a\nb\tc\rd") << QStringLiteral("a\\nb\\tc\\x0dd");
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b\u009b") << QStringLiteral("a\\u0085b\\u009b");
+        QTest::newRow("byte not UTF-8") << PathCodec::decode(QByteArray("a\x85\xff")) << QStringLiteral("a\\x85\\xff");
+        QTest::newRow("right-to-left override") << QStringLiteral("abc\u202Etxt.exe") << QStringLiteral("abc\\u202etxt.exe");
+        QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069");
+        QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\\u2028b\\u2029c");
+        QTest::newRow("byte-order mark and zero width") << QStringLiteral("\uFEFFProj\u200B") << QStringLiteral("\\ufeffProj\\u200b");
+        QTest::newRow("format character above U+FFFF") << QStringLiteral("a\U000E0001b") << QStringLiteral("a\\U000e0001b");
+    }
+    void printableEscapes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, printed);
+        QCOMPARE(ReportWriter::printable(name), printed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportWriter)
+#include "tst_reportwriter.moc"
