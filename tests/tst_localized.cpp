@@ -1,3 +1,4 @@
+#include "files/fserror.h"
 #include "platform/localized.h"
 
 #include <QCoreApplication>
@@ -5,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QTest>
 #include <QTranslator>
+
+#include <cerrno>
 
 namespace {
 
@@ -29,6 +32,34 @@ const char *const kKeys[] = {
     "Error",
     "xcode_not_found_title",
     "xcode_not_found_body",
+    "error.list_folder",
+    "error.read_attributes",
+    "error.access",
+    "error.reason.not_found",
+    "error.reason.permission_denied",
+    "error.reason.not_permitted",
+    "error.reason.not_a_folder",
+    "error.reason.is_a_folder",
+    "error.reason.too_many_links",
+    "error.reason.name_too_long",
+    "error.reason.io_error",
+    "error.reason.no_space",
+    "error.reason.quota_exceeded",
+    "error.reason.read_only",
+    "error.reason.too_many_open_files",
+    "error.reason.too_many_open_files_in_system",
+    "error.reason.out_of_memory",
+    "error.reason.busy",
+    "error.reason.exists",
+    "error.reason.not_empty",
+    "error.reason.cross_device",
+    "error.reason.no_device",
+    "error.reason.no_device_or_address",
+    "error.reason.stale",
+    "error.reason.overflow",
+    "error.reason.invalid_argument",
+    "error.reason.bad_descriptor",
+    "error.reason.not_supported",
 };
 
 } // namespace
@@ -89,6 +120,34 @@ private Q_SLOTS:
             if (qstrcmp(key, "Brushwick") != 0 && !(language == QLatin1String("en") && qstrcmp(key, "Error") == 0))
                 QVERIFY2(text != QString::fromUtf8(key), key);
         }
+    }
+
+    // A file-system error reads in the program's language; the path stays
+    // data, even when it looks like a placeholder.
+    void errorDescriptionsFollowTheTable_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("description");
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("German, permission") << german << EACCES
+                                            << QStringLiteral("Der Ordner \u201E/x/%2 %1\u201C konnte nicht ge\u00F6ffnet werden: Keine Berechtigung.");
+        QTest::newRow("German, descriptors") << german << EMFILE
+                                             << QStringLiteral("Der Ordner \u201E/x/%2 %1\u201C konnte nicht ge\u00F6ffnet werden: Zu viele offene Dateien.");
+        QTest::newRow("English, permission") << english << EACCES
+                                             << QStringLiteral("The folder \u201C/x/%2 %1\u201D couldn\u2019t be opened: Permission denied.");
+    }
+    void errorDescriptionsFollowTheTable()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(int, code);
+        QFETCH(QString, description);
+        installTranslations(locale);
+        const FsError error{code, QStringLiteral("/x/%2 %1"), FsError::Operation::listFolder};
+        QCOMPARE(error.description(), description);
+        // Diagnostics stay English.
+        QVERIFY(error.fullDescription().contains(QLatin1String("Domain=POSIX")));
     }
 
     void switchingReplacesTheTable()

@@ -79,5 +79,117 @@
         <source>The chosen folder holds no folder “Xcode”. Choose the folder “Developer” inside the folder “Library” of your home folder.</source>
         <translation>Der gewählte Ordner enthält keinen Ordner „Xcode“. Wählen Sie den Ordner „Developer“ im Ordner „Library“ Ihres Benutzerordners.</translation>
     </message>
+    <message id="error.list_folder">
+        <source>The folder “%1” couldn’t be opened: %2.</source>
+        <translation>Der Ordner „%1“ konnte nicht geöffnet werden: %2.</translation>
+    </message>
+    <message id="error.read_attributes">
+        <source>The attributes of “%1” couldn’t be read: %2.</source>
+        <translation>Die Attribute von „%1“ konnten nicht gelesen werden: %2.</translation>
+    </message>
+    <message id="error.access">
+        <source>The item “%1” couldn’t be accessed: %2.</source>
+        <translation>Auf das Objekt „%1“ konnte nicht zugegriffen werden: %2.</translation>
+    </message>
+    <message id="error.reason.not_found">
+        <source>No such file or directory</source>
+        <translation>Datei oder Ordner nicht vorhanden</translation>
+    </message>
+    <message id="error.reason.permission_denied">
+        <source>Permission denied</source>
+        <translation>Keine Berechtigung</translation>
+    </message>
+    <message id="error.reason.not_permitted">
+        <source>Operation not permitted</source>
+        <translation>Vorgang nicht zulässig</translation>
+    </message>
+    <message id="error.reason.not_a_folder">
+        <source>Not a directory</source>
+        <translation>Ist kein Ordner</translation>
+    </message>
+    <message id="error.reason.is_a_folder">
+        <source>Is a directory</source>
+        <translation>Ist ein Ordner</translation>
+    </message>
+    <message id="error.reason.too_many_links">
+        <source>Too many levels of symbolic links</source>
+        <translation>Zu viele Ebenen symbolischer Links</translation>
+    </message>
+    <message id="error.reason.name_too_long">
+        <source>File name too long</source>
+        <translation>Dateiname zu lang</translation>
+    </message>
+    <message id="error.reason.io_error">
+        <source>Input/output error</source>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message id="error.reason.no_space">
+        <source>No space left on device</source>
+        <translation>Kein Platz mehr auf dem Gerät</translation>
+    </message>
+    <message id="error.reason.quota_exceeded">
+        <source>Disk quota exceeded</source>
+        <translation>Speicherkontingent überschritten</translation>
+    </message>
+    <message id="error.reason.read_only">
+        <source>Read-only file system</source>
+        <translation>Schreibgeschütztes Dateisystem</translation>
+    </message>
+    <message id="error.reason.too_many_open_files">
+        <source>Too many open files</source>
+        <translation>Zu viele offene Dateien</translation>
+    </message>
+    <message id="error.reason.too_many_open_files_in_system">
+        <source>Too many open files in system</source>
+        <translation>Zu viele offene Dateien im System</translation>
+    </message>
+    <message id="error.reason.out_of_memory">
+        <source>Cannot allocate memory</source>
+        <translation>Nicht genügend Arbeitsspeicher</translation>
+    </message>
+    <message id="error.reason.busy">
+        <source>Device or resource busy</source>
+        <translation>Gerät oder Ressource belegt</translation>
+    </message>
+    <message id="error.reason.exists">
+        <source>File exists</source>
+        <translation>Datei ist bereits vorhanden</translation>
+    </message>
+    <message id="error.reason.not_empty">
+        <source>Directory not empty</source>
+        <translation>Ordner ist nicht leer</translation>
+    </message>
+    <message id="error.reason.cross_device">
+        <source>Invalid cross-device link</source>
+        <translation>Verschieben zwischen Dateisystemen nicht möglich</translation>
+    </message>
+    <message id="error.reason.no_device">
+        <source>No such device</source>
+        <translation>Gerät nicht vorhanden</translation>
+    </message>
+    <message id="error.reason.no_device_or_address">
+        <source>No such device or address</source>
+        <translation>Gerät oder Adresse nicht vorhanden</translation>
+    </message>
+    <message id="error.reason.stale">
+        <source>Stale file handle</source>
+        <translation>Veralteter Dateiverweis</translation>
+    </message>
+    <message id="error.reason.overflow">
+        <source>Value too large for defined data type</source>
+        <translation>Wert zu groß für den Datentyp</translation>
+    </message>
+    <message id="error.reason.invalid_argument">
+        <source>Invalid argument</source>
+        <translation>Ungültiges Argument</translation>
+    </message>
+    <message id="error.reason.bad_descriptor">
+        <source>Bad file descriptor</source>
+        <translation>Ungültiger Dateideskriptor</translation>
+    </message>
+    <message id="error.reason.not_supported">
+        <source>Operation not supported</source>
+        <translation>Vorgang nicht unterstützt</translation>
+    </message>
 </context>
 </TS>

@@ -79,5 +79,117 @@
         <source>The chosen folder holds no folder “Xcode”. Choose the folder “Developer” inside the folder “Library” of your home folder.</source>
         <translation>The chosen folder holds no folder “Xcode”. Choose the folder “Developer” inside the folder “Library” of your home folder.</translation>
     </message>
+    <message id="error.list_folder">
+        <source>The folder “%1” couldn’t be opened: %2.</source>
+        <translation>The folder “%1” couldn’t be opened: %2.</translation>
+    </message>
+    <message id="error.read_attributes">
+        <source>The attributes of “%1” couldn’t be read: %2.</source>
+        <translation>The attributes of “%1” couldn’t be read: %2.</translation>
+    </message>
+    <message id="error.access">
+        <source>The item “%1” couldn’t be accessed: %2.</source>
+        <translation>The item “%1” couldn’t be accessed: %2.</translation>
+    </message>
+    <message id="error.reason.not_found">
+        <source>No such file or directory</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message id="error.reason.permission_denied">
+        <source>Permission denied</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message id="error.reason.not_permitted">
+        <source>Operation not permitted</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message id="error.reason.not_a_folder">
+        <source>Not a directory</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message id="error.reason.is_a_folder">
+        <source>Is a directory</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message id="error.reason.too_many_links">
+        <source>Too many levels of symbolic links</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message id="error.reason.name_too_long">
+        <source>File name too long</source>
+        <translation>File name too long</translation>
+    </message>
+    <message id="error.reason.io_error">
+        <source>Input/output error</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message id="error.reason.no_space">
+        <source>No space left on device</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message id="error.reason.quota_exceeded">
+        <source>Disk quota exceeded</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message id="error.reason.read_only">
+        <source>Read-only file system</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message id="error.reason.too_many_open_files">
+        <source>Too many open files</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message id="error.reason.too_many_open_files_in_system">
+        <source>Too many open files in system</source>
+        <translation>Too many open files in system</translation>
+    </message>
+    <message id="error.reason.out_of_memory">
+        <source>Cannot allocate memory</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message id="error.reason.busy">
+        <source>Device or resource busy</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message id="error.reason.exists">
+        <source>File exists</source>
+        <translation>File exists</translation>
+    </message>
+    <message id="error.reason.not_empty">
+        <source>Directory not empty</source>
+        <translation>Directory not empty</translation>
+    </message>
+    <message id="error.reason.cross_device">
+        <source>Invalid cross-device link</source>
+        <translation>Invalid cross-device link</translation>
+    </message>
+    <message id="error.reason.no_device">
+        <source>No such device</source>
+        <translation>No such device</translation>
+    </message>
+    <message id="error.reason.no_device_or_address">
+        <source>No such device or address</source>
+        <translation>No such device or address</translation>
+    </message>
+    <message id="error.reason.stale">
+        <source>Stale file handle</source>
+        <translation>Stale file handle</translation>
+    </message>
+    <message id="error.reason.overflow">
+        <source>Value too large for defined data type</source>
+        <translation>Value too large for defined data type</translation>
+    </message>
+    <message id="error.reason.invalid_argument">
+        <source>Invalid argument</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message id="error.reason.bad_descriptor">
+        <source>Bad file descriptor</source>
+        <translation>Bad file descriptor</translation>
+    </message>
+    <message id="error.reason.not_supported">
+        <source>Operation not supported</source>
+        <translation>Operation not supported</translation>
+    </message>
 </context>
 </TS>

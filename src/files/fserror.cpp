@@ -1,13 +1,58 @@
 #include "files/fserror.h"
 
+#include "platform/localized.h"
+
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-// The reason in words, as the C library has it (English, not localized: the
-// rest of the sentence is English too).
-QString reasonText(int code)
+// The reasons the program meets, with their keys in the string table and the
+// English text used when no table is installed (the headless report, tests).
+struct Reason {
+    int code;
+    const char *key;
+    const char *english;
+};
+
+const Reason kReasons[] = {
+    {ENOENT, QT_TRID_NOOP("error.reason.not_found"), "No such file or directory"},
+    {EACCES, QT_TRID_NOOP("error.reason.permission_denied"), "Permission denied"},
+    {EPERM, QT_TRID_NOOP("error.reason.not_permitted"), "Operation not permitted"},
+    {ENOTDIR, QT_TRID_NOOP("error.reason.not_a_folder"), "Not a directory"},
+    {EISDIR, QT_TRID_NOOP("error.reason.is_a_folder"), "Is a directory"},
+    {ELOOP, QT_TRID_NOOP("error.reason.too_many_links"), "Too many levels of symbolic links"},
+    {ENAMETOOLONG, QT_TRID_NOOP("error.reason.name_too_long"), "File name too long"},
+    {EIO, QT_TRID_NOOP("error.reason.io_error"), "Input/output error"},
+    {ENOSPC, QT_TRID_NOOP("error.reason.no_space"), "No space left on device"},
+    {EDQUOT, QT_TRID_NOOP("error.reason.quota_exceeded"), "Disk quota exceeded"},
+    {EROFS, QT_TRID_NOOP("error.reason.read_only"), "Read-only file system"},
+    {EMFILE, QT_TRID_NOOP("error.reason.too_many_open_files"), "Too many open files"},
+    {ENFILE, QT_TRID_NOOP("error.reason.too_many_open_files_in_system"), "Too many open files in system"},
+    {ENOMEM, QT_TRID_NOOP("error.reason.out_of_memory"), "Cannot allocate memory"},
+    {EBUSY, QT_TRID_NOOP("error.reason.busy"), "Device or resource busy"},
+    {EEXIST, QT_TRID_NOOP("error.reason.exists"), "File exists"},
+    {ENOTEMPTY, QT_TRID_NOOP("error.reason.not_empty"), "Directory not empty"},
+    {EXDEV, QT_TRID_NOOP("error.reason.cross_device"), "Invalid cross-device link"},
+    {ENODEV, QT_TRID_NOOP("error.reason.no_device"), "No such device"},
+    {ENXIO, QT_TRID_NOOP("error.reason.no_device_or_address"), "No such device or address"},
+    {ESTALE, QT_TRID_NOOP("error.reason.stale"), "Stale file handle"},
+    {EOVERFLOW, QT_TRID_NOOP("error.reason.overflow"), "Value too large for defined data type"},
+    {EINVAL, QT_TRID_NOOP("error.reason.invalid_argument"), "Invalid argument"},
+    {EBADF, QT_TRID_NOOP("error.reason.bad_descriptor"), "Bad file descriptor"},
+    {ENOTSUP, QT_TRID_NOOP("error.reason.not_supported"), "Operation not supported"},
+};
+
+// The key's text, or the English one when no table is installed.
+QString textOf(const char *key, const char *english)
+{
+    const QString text = localized(QString::fromLatin1(key));
+    return text == QLatin1String(key) ? QString::fromUtf8(english) : text;
+}
+
+// The reason in words as the C library has it, in English; only for codes
+// the program does not expect to meet.
+QString systemReasonText(int code)
 {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
     if (const char *text = ::strerrordesc_np(code))
@@ -19,6 +64,15 @@ QString reasonText(int code)
         return QStringLiteral("Unknown error %1").arg(code);
     return QString::fromUtf8(buffer);
 #endif
+}
+
+QString reasonText(int code)
+{
+    for (const Reason &reason : kReasons) {
+        if (reason.code == code)
+            return textOf(reason.key, reason.english);
+    }
+    return systemReasonText(code);
 }
 
 QString errnoName(int code)
@@ -57,20 +111,29 @@ QString errnoName(int code)
 
 QString FsError::description() const
 {
+    // One pass over both arguments, so a "%2" in the path stays as it is.
     const QString reason = reasonText(code);
     switch (operation) {
     case Operation::listFolder:
-        return QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be opened: %2.").arg(path, reason);
+        return textOf(QT_TRID_NOOP("error.list_folder"), "The folder \u201C%1\u201D couldn\u2019t be opened: %2.")
+            .arg(path, reason);
     case Operation::readAttributes:
-        return QStringLiteral("The attributes of \u201C%1\u201D couldn\u2019t be read: %2.").arg(path, reason);
+        return textOf(QT_TRID_NOOP("error.read_attributes"), "The attributes of \u201C%1\u201D couldn\u2019t be read: %2.")
+            .arg(path, reason);
     case Operation::access:
         break;
     }
-    return QStringLiteral("The item \u201C%1\u201D couldn\u2019t be accessed: %2.").arg(path, reason);
+    return textOf(QT_TRID_NOOP("error.access"), "The item \u201C%1\u201D couldn\u2019t be accessed: %2.").arg(path, reason);
+}
+
+QString FsError::reasonDescription(int code)
+{
+    return reasonText(code);
 }
 
 QString FsError::fullDescription() const
 {
+    // Diagnostics stay in English, whatever the language of the window.
     return QStringLiteral("Domain=POSIX Code=%1 (%2) \"%3\" Path=\u201C%4\u201D")
-        .arg(QString::number(code), errnoName(code), reasonText(code), path);
+        .arg(QString::number(code), errnoName(code), systemReasonText(code), path);
 }

@@ -11,8 +11,11 @@ struct FsError {
     QString path;
     Operation operation = Operation::access;
 
-    // A readable sentence naming the path and the reason, the text shown to users.
+    // A readable sentence naming the path and the reason, the text shown to
+    // users, in the program's language (the path stays as it is).
     [[nodiscard]] QString description() const;
+    // The reason for an errno value alone, in the program's language.
+    [[nodiscard]] static QString reasonDescription(int code);
     // Everything known about the failure, for diagnostics (domain, code, path).
     [[nodiscard]] QString fullDescription() const;
 };
