@@ -32,6 +32,8 @@ const char *const kKeys[] = {
     "Error",
     "xcode_not_found_title",
     "xcode_not_found_body",
+    "settings.damaged_title",
+    "settings.damaged_body",
     "error.list_folder",
     "error.read_attributes",
     "error.access",

@@ -15,6 +15,7 @@
 #include "ui/welcomeview.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -303,6 +304,51 @@ private Q_SLOTS:
         QVERIFY(reloaded.contains(MainWindow::frameKey()));
         MainWindow again(reloaded);
         QCOMPARE(again.geometry(), frame);
+    }
+
+    // A damaged or unreadable defaults file is named in one alert once the
+    // window is shown, and is never overwritten; a sound one gives none.
+    void damagedDefaultsAreReportedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("not JSON") << QByteArray("{\"bm2:/a\": ") << true;
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << true;
+        QTest::newRow("sound") << QByteArray("{}") << false;
+    }
+    void damagedDefaultsAreReportedOnce()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        m_view.reset();
+        const QString path = storePath();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        Defaults defaults(path);
+        FakeAlertPresenter alerts;
+        MainWindow window(defaults);
+        window.setAlertPresenter(&alerts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        settle();
+        window.hide();
+        window.show();
+        settle();
+        window.saveFrame();
+
+        QCOMPARE(alerts.alerts().size(), damaged ? 1 : 0);
+        if (damaged) {
+            const auto &alert = alerts.alerts().first();
+            QCOMPARE(alert.messageText, localized(QStringLiteral("settings.damaged_title")));
+            QVERIFY2(alert.informativeText.contains(path), qPrintable(alert.informativeText));
+            QCOMPARE(alert.buttonTitles.size(), 1);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
     }
 
     // Last: closing the only window ends the application.

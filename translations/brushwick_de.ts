@@ -191,5 +191,13 @@
         <source>Operation not supported</source>
         <translation>Vorgang nicht unterstützt</translation>
     </message>
+    <message id="settings.damaged_title">
+        <source>Your settings could not be read</source>
+        <translation>Ihre Einstellungen konnten nicht gelesen werden</translation>
+    </message>
+    <message id="settings.damaged_body">
+        <source>The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed.</source>
+        <translation>Die Einstellungsdatei „%1“ ist beschädigt oder kann nicht gelesen werden. Brushwick lässt sie unverändert; Ihre Auswahl (der Entwicklerordner, die Position des Fensters) wird daher erst wieder gespeichert, wenn die Datei repariert oder entfernt ist.</translation>
+    </message>
 </context>
 </TS>

@@ -191,5 +191,13 @@
         <source>Operation not supported</source>
         <translation>Operation not supported</translation>
     </message>
+    <message id="settings.damaged_title">
+        <source>Your settings could not be read</source>
+        <translation>Your settings could not be read</translation>
+    </message>
+    <message id="settings.damaged_body">
+        <source>The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed.</source>
+        <translation>The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed.</translation>
+    </message>
 </context>
 </TS>

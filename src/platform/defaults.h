@@ -36,6 +36,9 @@ public:
     // Why the file could not be loaded or saved, empty when all is well.
     [[nodiscard]] const QString &error() const { return m_error; }
     [[nodiscard]] bool isPersistent() const { return m_mode == Mode::ReadWrite && !m_loadFailed; }
+    // The file exists but could not be read or parsed: it is left as it is,
+    // and nothing set from now on outlives the process.
+    [[nodiscard]] bool isDamaged() const { return m_loadFailed; }
 
 private:
     void load();

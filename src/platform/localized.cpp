@@ -51,6 +51,10 @@ namespace {
     QT_TRID_NOOP("xcode_not_found_title"),
     //% "The chosen folder holds no folder “Xcode”. Choose the folder “Developer” inside the folder “Library” of your home folder."
     QT_TRID_NOOP("xcode_not_found_body"),
+    //% "Your settings could not be read"
+    QT_TRID_NOOP("settings.damaged_title"),
+    //% "The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed."
+    QT_TRID_NOOP("settings.damaged_body"),
 };
 
 // The program's table and Qt's own (the labels of standard buttons and

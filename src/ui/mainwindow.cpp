@@ -1,11 +1,13 @@
 #include "ui/mainwindow.h"
 
 #include "model/appdata.h"
+#include "platform/alertpresenter.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "ui/mainwindowview.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -51,7 +53,30 @@ MainWindow::~MainWindow()
 
 void MainWindow::setAlertPresenter(AlertPresenter *presenter)
 {
+    m_alertPresenter = presenter;
     m_view->setAlertPresenter(presenter);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the window is on screen, so the alert has a window to sit over.
+    if (m_defaults.isDamaged() && !m_damageReported)
+        QTimer::singleShot(0, this, &MainWindow::reportDamagedDefaults);
+}
+
+void MainWindow::reportDamagedDefaults()
+{
+    if (m_damageReported || !m_alertPresenter)
+        return;
+    m_damageReported = true;
+    AlertPresenter::Alert alert;
+    alert.style = AlertPresenter::Style::Warning;
+    alert.messageText = localized(QStringLiteral("settings.damaged_title"));
+    alert.informativeText = localized(QStringLiteral("settings.damaged_body"), m_defaults.filePath());
+    // The platform's standard OK button, in Qt's own translation.
+    alert.buttonTitles = {QCoreApplication::translate("QPlatformTheme", "OK")};
+    m_alertPresenter->runModal(alert);
 }
 
 bool MainWindow::restoreFrame()

@@ -13,6 +13,8 @@ class MainWindowView;
 // size, if larger) and centred on the first launch; afterwards the frame
 // stored under "Brushwick" in the defaults is used. The frame is stored
 // whenever the window is moved or resized. Closing the window quits.
+// A defaults file that cannot be read is named in an alert once the window
+// is first shown: from then on the user's choices are not kept.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     void saveFrame();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -45,6 +48,7 @@ private:
     [[nodiscard]] bool restoreFrame();
     void placeOnFirstLaunch();
     void frameChanged();
+    void reportDamagedDefaults();
 
     Defaults &m_defaults;
     AppData *m_appData = nullptr;
@@ -52,4 +56,6 @@ private:
     // Moving or resizing sends a stream of events; the frame is written once it settles.
     QTimer m_saveTimer;
     bool m_placed = false;
+    AlertPresenter *m_alertPresenter = nullptr;
+    bool m_damageReported = false;
 };
