@@ -402,8 +402,8 @@ private Q_SLOTS:
             QCOMPARE(console.lines.size(), 2);
             QVERIFY(!console.lines[0].isEmpty());
             QVERIFY(!console.lines[0].contains(QLatin1String("Domain")));
-            QVERIFY2(console.lines[1].startsWith(QLatin1String("Error Domain=g-io-error-quark Code=1 ")),
-                     qPrintable(console.lines[1])); // G_IO_ERROR_NOT_FOUND
+            QVERIFY2(console.lines[1].startsWith(QLatin1String("Error Domain=POSIX Code=2 ")),
+                     qPrintable(console.lines[1])); // ENOENT
             QVERIFY(console.lines[1].contains(path));
         }
         QCOMPARE(changes.count(), 0);

@@ -1,19 +1,658 @@
+// The freedesktop.org Trash, done here rather than through GIO: GIO moves the
+// item even when it could not write the item's .trashinfo (a full disk), so
+// the item ends up in the Trash with an empty info file that no tool can
+// restore and that emptying the Trash deletes. Here the info file is written
+// and flushed first and the item is moved only after that; if the move fails
+// the info file goes again. Either the item stays where it was, or it is in
+// the Trash with a complete .trashinfo.
+
 #include "platform/trash.h"
 
 #include "platform/pathcodec.h"
 
-// Kept out of every header: GLib's headers and Qt's keywords do not mix.
-#include <gio/gio.h>
+#include <QByteArray>
+#include <QList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <mntent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The system's error value written out in full, domain and code included.
-QString fullDescriptionOf(const GError *error, const QString &path)
+// Why one step failed: the errno, and the reason in words.
+struct Failure {
+    int code = 0;
+    QString reason;
+};
+
+// The C library's wording of an errno (English, like the rest of the sentence).
+QString systemText(int code)
 {
-    return QStringLiteral("Error Domain=%1 Code=%2 \"%3\" UserInfo={path=%4}")
-        .arg(QString::fromUtf8(g_quark_to_string(error->domain)))
-        .arg(error->code)
-        .arg(QString::fromUtf8(error->message), path);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    if (const char *text = ::strerrordesc_np(code))
+        return QString::fromUtf8(text);
+    return QStringLiteral("Unknown error %1").arg(code);
+#else
+    char buffer[256] = {};
+    if (::strerror_r(code, buffer, sizeof buffer) != 0)
+        return QStringLiteral("Unknown error %1").arg(code);
+    return QString::fromUtf8(buffer);
+#endif
+}
+
+Failure systemFailure(int code)
+{
+    return {code, systemText(code)};
+}
+
+QString quoted(const QByteArray &path)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(PathCodec::decode(path));
+}
+
+class Fd
+{
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool isValid() const { return m_fd >= 0; }
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd = -1;
+};
+
+// ---- Paths ------------------------------------------------------------------
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// The folder part of an absolute path without trailing slashes ("/" for "/x").
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+struct ItemPath {
+    QByteArray folder; // absolute, without "." steps or repeated slashes
+    QByteArray name;
+    [[nodiscard]] QByteArray full() const { return joined(folder, name); }
+};
+
+// Splits an absolute path into its folder and name. A relative path, a NUL
+// byte or a ".." step is refused: which item such a path names is not plain.
+std::expected<ItemPath, Failure> splitItemPath(const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return std::unexpected(Failure{EINVAL, QStringLiteral("its path holds a NUL character")});
+    if (!bytes.startsWith('/'))
+        return std::unexpected(Failure{EINVAL, QStringLiteral("its path is not absolute")});
+    QList<QByteArray> steps;
+    for (const QByteArray &step : bytes.split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == "..")
+            return std::unexpected(Failure{EINVAL, QStringLiteral("its path goes up a folder (\u201C..\u201D)")});
+        steps << step;
+    }
+    if (steps.isEmpty())
+        return std::unexpected(Failure{EINVAL, QStringLiteral("the root folder cannot be trashed")});
+    ItemPath item;
+    item.name = steps.takeLast();
+    item.folder = '/' + steps.join('/');
+    return item;
+}
+
+// ---- Mounts -----------------------------------------------------------------
+
+struct MountEntry {
+    QByteArray mountPoint;
+    QByteArray options;
+    QByteArray fsType;
+    QByteArray source;
+};
+
+// Undoes the octal escapes (\040 for a space) of the mount tables.
+QByteArray unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto isOctal = [&](qsizetype j) { return j < field.size() && field[j] >= '0' && field[j] <= '7'; };
+        if (field[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
+            const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            if (value < 256) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return out;
+}
+
+// The mount at `mountPoint` from /proc/self/mountinfo; the last one listed
+// there, as that is the one on top.
+std::optional<MountEntry> mountAt(const QByteArray &mountPoint)
+{
+    FILE *file = std::fopen("/proc/self/mountinfo", "re");
+    if (!file)
+        return std::nullopt;
+    std::optional<MountEntry> found;
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while ((length = ::getline(&line, &capacity, file)) > 0) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> fields = QByteArray(line, length).trimmed().split(' ');
+        const qsizetype dash = fields.indexOf("-", 6);
+        if (fields.size() < 6 || dash < 0 || dash + 2 >= fields.size())
+            continue;
+        const QByteArray point = unescapeMountField(fields[4]);
+        if (point != mountPoint)
+            continue;
+        found = MountEntry{point, fields[5] + ',' + fields.value(dash + 3), fields[dash + 1],
+                           unescapeMountField(fields[dash + 2])};
+    }
+    std::free(line);
+    std::fclose(file);
+    return found;
+}
+
+// Mounts that are part of the system rather than user storage: the kinds of
+// file system, devices and places the desktop's own trash refuses, so an item
+// there is never put into a trash folder the desktop would not look at.
+bool isSystemInternal(const MountEntry &mount)
+{
+    static const char *const fsTypes[] = {
+        "adfs",     "afs",      "auto",        "autofs",    "autofs4",   "cgroup",     "configfs",  "cxfs",
+        "debugfs",  "devfs",    "devpts",      "devtmpfs",  "ecryptfs",  "fdescfs",    "fusectl",   "gfs",
+        "gfs2",     "gpfs",     "hugetlbfs",   "kernfs",    "linprocfs", "linsysfs",   "lustre",    "lustre_lite",
+        "mfs",      "mqueue",   "ncpfs",       "nfsd",      "nullfs",    "ocfs2",      "overlay",   "proc",
+        "procfs",   "pstore",   "ptyfs",       "rootfs",    "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",
+        "tmpfs",    "usbfs",    "zfs"};
+    static const char *const devices[] = {"none", "sunrpc", "devpts", "nfsd", "/dev/loop", "/dev/vn"};
+    static const char *const places[] = {
+        "/",          "/bin",      "/boot",          "/compat/linux/proc", "/compat/linux/sys", "/dev",
+        "/etc",       "/home",     "/lib",           "/lib64",             "/libexec",          "/live/cow",
+        "/live/image", "/media",   "/mnt",           "/opt",               "/rescue",           "/root",
+        "/sbin",      "/srv",      "/tmp",           "/usr",               "/usr/X11R6",        "/usr/local",
+        "/usr/obj",   "/usr/ports", "/usr/src",      "/usr/xobj",          "/var",              "/var/crash",
+        "/var/local", "/var/log",  "/var/log/audit", "/var/mail",          "/var/run",          "/run",
+        "/var/tmp",   "/proc",     "/net",           "/sys"};
+    const auto isIn = [](const QByteArray &value, const auto &set) {
+        for (const char *entry : set) {
+            if (value == entry)
+                return true;
+        }
+        return false;
+    };
+    const QByteArray &point = mount.mountPoint;
+    return isIn(mount.fsType, fsTypes) || isIn(mount.source, devices) || isIn(point, places) ||
+           point.startsWith("/dev/") || point.startsWith("/proc/") || point.startsWith("/sys/") ||
+           point.endsWith("/.gvfs");
+}
+
+bool hasOption(const QByteArray &options, const char *option)
+{
+    return options.split(',').contains(option);
+}
+
+// Whether the administrator asked for no trash on this mount, in the mount
+// itself, in the mount helper's table or in fstab.
+bool trashingDisabled(const MountEntry &mount)
+{
+    constexpr char option[] = "x-gvfs-notrash";
+    if (hasOption(mount.options, option))
+        return true;
+    if (FILE *utab = std::fopen("/run/mount/utab", "re")) {
+        bool disabled = false;
+        char *line = nullptr;
+        size_t capacity = 0;
+        ssize_t length;
+        while (!disabled && (length = ::getline(&line, &capacity, utab)) > 0) {
+            QByteArray target, options;
+            for (const QByteArray &field : QByteArray(line, length).trimmed().split(' ')) {
+                if (field.startsWith("TARGET="))
+                    target = unescapeMountField(field.mid(7));
+                else if (field.startsWith("OPTS="))
+                    options = unescapeMountField(field.mid(5));
+            }
+            disabled = target == mount.mountPoint && hasOption(options, option);
+        }
+        std::free(line);
+        std::fclose(utab);
+        if (disabled)
+            return true;
+    }
+    bool disabled = false;
+    if (FILE *fstab = ::setmntent("/etc/fstab", "re")) {
+        struct mntent entry {};
+        char buffer[4096];
+        while (!disabled && ::getmntent_r(fstab, &entry, buffer, sizeof buffer))
+            disabled = mount.mountPoint == entry.mnt_dir && ::hasmntopt(&entry, option);
+        ::endmntent(fstab);
+    }
+    return disabled;
+}
+
+// ---- Trash folders ------------------------------------------------------------
+
+// A trash folder ready for use: its files/ and info/ folders, open.
+struct TrashFolder {
+    QByteArray location;  // for messages
+    QByteArray topDir;    // empty for the home trash, whose info holds absolute paths
+    Fd files;
+    Fd info;
+};
+
+// Opens the folder `name` in `parent` (making it with 0700 when `create` and
+// missing) and checks that it is a real folder, not a link, owned by us.
+std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, const QByteArray &shownPath, bool create)
+{
+    bool made = false;
+    if (create) {
+        if (::mkdirat(parent, name.constData(), 0700) == 0)
+            made = true;
+        else if (errno != EEXIST)
+            return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be made: %2")
+                                                      .arg(quoted(shownPath), systemText(errno))});
+    }
+    Fd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
+        const int code = errno;
+        if (code == ELOOP)
+            return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is a link").arg(quoted(shownPath))});
+        if (code == ENOTDIR)
+            return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is not a folder").arg(quoted(shownPath))});
+        return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 cannot be opened: %2")
+                                                 .arg(quoted(shownPath), systemText(code))});
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(systemFailure(errno));
+    if (st.st_uid != ::geteuid()) {
+        // A folder made just now with another owner is a file system that
+        // cannot keep ours (FAT): leave nothing behind.
+        if (made)
+            ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+        return std::unexpected(Failure{EPERM, QStringLiteral("the trash folder %1 belongs to someone else").arg(quoted(shownPath))});
+    }
+    return fd;
+}
+
+// Opens files/ and info/ of the trash folder `trash`, making them if missing.
+std::expected<TrashFolder, Failure> openTrashFolder(Fd trash, const QByteArray &location, const QByteArray &topDir,
+                                                    dev_t device)
+{
+    struct stat st {};
+    if (::fstat(trash.get(), &st) != 0)
+        return std::unexpected(systemFailure(errno));
+    if (st.st_dev != device)
+        return std::unexpected(Failure{EXDEV, QStringLiteral("the trash folder %1 is on another file system").arg(quoted(location))});
+    TrashFolder folder;
+    folder.location = location;
+    folder.topDir = topDir;
+    auto files = openOwnFolder(trash.get(), "files", location + "/files", true);
+    if (!files)
+        return std::unexpected(files.error());
+    auto info = openOwnFolder(trash.get(), "info", location + "/info", true);
+    if (!info)
+        return std::unexpected(info.error());
+    folder.files = std::move(*files);
+    folder.info = std::move(*info);
+    return folder;
+}
+
+QByteArray homeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return home;
+    struct passwd entry {};
+    struct passwd *result = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir &&
+        result->pw_dir[0] == '/')
+        return QByteArray(result->pw_dir);
+    return {};
+}
+
+// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash. Read each time: nothing
+// here caches the environment.
+QByteArray homeTrashPath()
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (dataHome.startsWith('/'))
+        return joined(dataHome, "Trash");
+    const QByteArray home = homeFolder();
+    return home.isEmpty() ? QByteArray() : joined(home, ".local/share/Trash");
+}
+
+// The device the home trash is on, or will be on once made (that of its
+// nearest existing ancestor), and the folders still to be made, outermost first.
+struct HomeTrashPlace {
+    dev_t device = 0;
+    QList<QByteArray> missing;
+};
+
+std::expected<HomeTrashPlace, Failure> placeOfHomeTrash(const QByteArray &trashPath)
+{
+    HomeTrashPlace place;
+    QByteArray path = trashPath;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0) {
+            place.device = st.st_dev;
+            return place;
+        }
+        if (errno != ENOENT || path == "/")
+            return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be reached: %2")
+                                                      .arg(quoted(trashPath), systemText(errno))});
+        place.missing.prepend(path);
+        path = folderOf(path);
+    }
+}
+
+std::expected<TrashFolder, Failure> homeTrash(const QByteArray &trashPath, const HomeTrashPlace &place, dev_t device)
+{
+    for (const QByteArray &folder : place.missing) {
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be made: %2")
+                                                      .arg(quoted(folder), systemText(errno))});
+    }
+    // Only the Trash folder itself must not be a link; the data folder
+    // holding it may well be one.
+    Fd parent(::open(folderOf(trashPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid())
+        return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be reached: %2")
+                                                  .arg(quoted(trashPath), systemText(errno))});
+    const QByteArray name = trashPath.mid(trashPath.lastIndexOf('/') + 1);
+    auto trash = openOwnFolder(parent.get(), name, trashPath, false);
+    if (!trash)
+        return std::unexpected(trash.error());
+    return openTrashFolder(std::move(*trash), trashPath, {}, device);
+}
+
+// The real path of `folder`, then upwards while the device stays the same:
+// the top of the file system the item is on.
+std::expected<QByteArray, Failure> topDirectoryOf(const QByteArray &folder, dev_t device)
+{
+    char *real = ::realpath(folder.constData(), nullptr);
+    if (!real)
+        return std::unexpected(systemFailure(errno));
+    QByteArray dir(real);
+    std::free(real);
+    while (dir != "/") {
+        const QByteArray up = folderOf(dir);
+        struct stat st {};
+        if (::stat(up.constData(), &st) != 0)
+            return std::unexpected(systemFailure(errno));
+        if (st.st_dev != device)
+            break;
+        dir = up;
+    }
+    return dir;
+}
+
+// $topdir/.Trash/$uid when $topdir/.Trash is a real folder with the sticky
+// bit (shared by all users, made by the administrator), else $topdir/.Trash-$uid.
+std::expected<TrashFolder, Failure> topDirectoryTrash(const QByteArray &topDir, dev_t device)
+{
+    const auto mount = mountAt(topDir);
+    if (!mount)
+        return std::unexpected(Failure{ENOTSUP, QStringLiteral("the mount at %1 it is on is not listed by the system").arg(quoted(topDir))});
+    if (isSystemInternal(*mount))
+        return std::unexpected(Failure{ENOTSUP, QStringLiteral("trashing on system-internal mounts such as %1 is not supported").arg(quoted(topDir))});
+    if (trashingDisabled(*mount))
+        return std::unexpected(Failure{ENOTSUP, QStringLiteral("the mount at %1 is set to have no trash").arg(quoted(topDir))});
+
+    Fd top(::open(topDir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top.isValid())
+        return std::unexpected(systemFailure(errno));
+    const QByteArray uid = QByteArray::number(qulonglong(::geteuid()));
+
+    const QByteArray sharedPath = joined(topDir, ".Trash");
+    struct stat shared {};
+    if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX)) {
+        Fd sharedFd(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sharedFd.isValid()) {
+            const QByteArray location = sharedPath + '/' + uid;
+            if (auto trash = openOwnFolder(sharedFd.get(), uid, location, true)) {
+                if (auto folder = openTrashFolder(std::move(*trash), location, topDir, device))
+                    return folder;
+            }
+        }
+    }
+
+    const QByteArray name = ".Trash-" + uid;
+    const QByteArray location = joined(topDir, name);
+    auto trash = openOwnFolder(top.get(), name, location, true);
+    if (!trash)
+        return std::unexpected(Failure{trash.error().code, QStringLiteral("no trash can be had on its file system: %1").arg(trash.error().reason)});
+    return openTrashFolder(std::move(*trash), location, topDir, device);
+}
+
+// ---- Moving -----------------------------------------------------------------
+
+constexpr char kInfoSuffix[] = ".trashinfo";
+constexpr qsizetype kInfoSuffixLength = sizeof kInfoSuffix - 1;
+
+// The byte length of the longest start of `name` of at most `limit` bytes
+// that does not end inside a UTF-8 sequence (bytes that are not UTF-8 are cut
+// anywhere).
+qsizetype utf8Prefix(const QByteArray &name, qsizetype limit)
+{
+    if (name.size() <= limit)
+        return name.size();
+    qsizetype cut = limit;
+    // Step back over continuation bytes to the start of the sequence that the
+    // cut would split, at most three of them.
+    for (int back = 0; back < 3 && cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return (uchar(name[cut]) & 0xC0) == 0x80 ? limit : cut;
+}
+
+// The name in files/ for the `attempt`th try: the item's own name, then with
+// ".2", ".3"… before its extension, shortened to at most `limit` bytes.
+QByteArray trashName(const QByteArray &name, int attempt, qsizetype limit)
+{
+    const QByteArray suffix = attempt == 1 ? QByteArray() : '.' + QByteArray::number(attempt);
+    qsizetype dot = name.indexOf('.', 1);
+    // An extension too long to keep whole is treated as part of the stem.
+    if (dot < 0 || name.size() - dot > limit / 4)
+        dot = name.size();
+    const QByteArray extension = name.mid(dot);
+    const QByteArray stem = name.left(dot);
+    const qsizetype room = qMax(limit - suffix.size() - extension.size(), qsizetype(1));
+    return stem.left(utf8Prefix(stem, room)) + suffix + extension;
+}
+
+// Percent-encodes the path bytes as a URL path: unreserved characters and
+// "/" stay, every other byte is escaped, so any name survives.
+QByteArray infoText(const QByteArray &path)
+{
+    const std::time_t now = std::time(nullptr);
+    struct tm local {};
+    char date[32] = "9999-12-31T23:59:59";
+    if (::localtime_r(&now, &local))
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + path.toPercentEncoding("/") + "\nDeletionDate=" + date + '\n';
+}
+
+// Writes all of `data`, then flushes it to the disk and closes: a full disk
+// or a quota shows up here, wherever the file system reports it.
+int writeAndClose(Fd fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd.get(), p, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += written;
+        left -= written;
+    }
+    if (::fsync(fd.get()) != 0)
+        return errno;
+    if (::close(fd.release()) != 0 && errno != EINTR)
+        return errno;
+    return 0;
+}
+
+// Moves without ever replacing an entry that appeared in the meantime.
+int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // The file system has no such rename; check, then move.
+#endif
+    struct stat st {};
+    if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
+}
+
+qsizetype nameLimit(int dirFd)
+{
+    const long limit = ::fpathconf(dirFd, _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+std::expected<void, Failure> moveInto(TrashFolder &trash, int folderFd, const ItemPath &item, const QByteArray &infoPath)
+{
+    const QByteArray data = infoText(infoPath);
+    // Names of up to 255 bytes are allowed, but the info file adds ".trashinfo".
+    const qsizetype limit = qMin(nameLimit(trash.info.get()) - kInfoSuffixLength, nameLimit(trash.files.get()));
+    constexpr int kAttempts = 10000;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        const QByteArray name = trashName(item.name, attempt, limit);
+        struct stat st {};
+        if (::fstatat(trash.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT)
+            return std::unexpected(systemFailure(errno));
+        // The info file is made exclusively: it reserves the name.
+        const QByteArray infoName = name + kInfoSuffix;
+        Fd info(::openat(trash.info.get(), infoName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!info.isValid()) {
+            if (errno == EEXIST)
+                continue;
+            return std::unexpected(Failure{errno, QStringLiteral("its trash information cannot be made in %1: %2")
+                                                      .arg(quoted(trash.location + "/info"), systemText(errno))});
+        }
+        if (const int code = writeAndClose(std::move(info), data)) {
+            ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be written in %1: %2")
+                                                     .arg(quoted(trash.location + "/info"), systemText(code))});
+        }
+        ::fsync(trash.info.get());
+        const int code = renameNoReplace(folderFd, item.name, trash.files.get(), name);
+        if (code == 0)
+            return {};
+        ::unlinkat(trash.info.get(), infoName.constData(), 0);
+        if (code == EEXIST)
+            continue; // the name was taken in files/ meanwhile
+        if (code == EXDEV)
+            return std::unexpected(Failure{code, QStringLiteral("it cannot be moved to %1 on another file system")
+                                                     .arg(quoted(trash.location))});
+        return std::unexpected(systemFailure(code));
+    }
+    return std::unexpected(Failure{EEXIST, QStringLiteral("no free name is left for it in %1").arg(quoted(trash.location))});
+}
+
+std::expected<void, Failure> trashItem(const QByteArray &bytes)
+{
+    const auto item = splitItemPath(bytes);
+    if (!item)
+        return std::unexpected(item.error());
+    // Everything below goes through the folder opened here, so the item moved
+    // is the one looked at. The item itself is never followed: a link goes
+    // as a link.
+    Fd folder(::open(item->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isValid())
+        return std::unexpected(systemFailure(errno));
+    struct stat itemStat {}, folderStat {};
+    if (::fstatat(folder.get(), item->name.constData(), &itemStat, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::unexpected(systemFailure(errno));
+    // The folder's device, not the item's: a rename stays within the
+    // folder's mount, and on overlay file systems plain files report the
+    // device of the layer below.
+    if (::fstat(folder.get(), &folderStat) != 0)
+        return std::unexpected(systemFailure(errno));
+    const dev_t device = folderStat.st_dev;
+
+    const QByteArray homeTrashLocation = homeTrashPath();
+    std::optional<HomeTrashPlace> homePlace;
+    if (!homeTrashLocation.isEmpty()) {
+        auto place = placeOfHomeTrash(homeTrashLocation);
+        if (place && place->device == device)
+            homePlace = std::move(*place);
+    }
+    std::expected<TrashFolder, Failure> trash = std::unexpected(Failure{});
+    QByteArray infoPath;
+    if (homePlace) {
+        trash = homeTrash(homeTrashLocation, *homePlace, device);
+        infoPath = item->full();
+    } else {
+        // Never copied across file systems: the trash of its own or none.
+        const auto topDir = topDirectoryOf(item->folder, device);
+        if (!topDir)
+            return std::unexpected(topDir.error());
+        trash = topDirectoryTrash(*topDir, device);
+        if (trash) {
+            // Relative to the top directory, so it still holds when the
+            // file system is mounted elsewhere.
+            char *real = ::realpath(item->folder.constData(), nullptr);
+            if (!real)
+                return std::unexpected(systemFailure(errno));
+            const QByteArray realFolder(real);
+            std::free(real);
+            infoPath = realFolder == *topDir ? item->name : realFolder.mid(topDir->size() + (*topDir == "/" ? 0 : 1)) + '/' + item->name;
+        }
+    }
+    if (!trash)
+        return std::unexpected(trash.error());
+    return moveInto(*trash, folder.get(), *item, infoPath);
 }
 
 } // namespace
@@ -22,22 +661,12 @@ std::expected<void, TrashError> moveToTrash(const QString &path)
 {
     // Qt's own QFile::moveToTrash is not used here: with no ~/.local/share it
     // moves the item into the current folder and reports success.
-    const QByteArray bytes = PathCodec::encode(path);
-    GFile *file = g_file_new_for_path(bytes.constData());
-    GError *error = nullptr;
-    const gboolean moved = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
+    const auto moved = trashItem(PathCodec::encode(path));
     if (moved)
         return {};
-    TrashError result;
-    if (error) {
-        result.description = QString::fromUtf8(error->message);
-        result.fullDescription = fullDescriptionOf(error, path);
-        g_error_free(error);
-    } else {
-        result.description = QStringLiteral("The item \"%1\" could not be moved to the Trash.").arg(path);
-        result.fullDescription = QStringLiteral("Error Domain=g-io-error-quark Code=0 \"%1\" UserInfo={path=%2}")
-                                     .arg(result.description, path);
-    }
-    return std::unexpected(std::move(result));
+    TrashError error;
+    error.description = QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: %2.").arg(path, moved.error().reason);
+    error.fullDescription = QStringLiteral("Error Domain=POSIX Code=%1 \"%2\" UserInfo={path=%3}")
+                                .arg(QString::number(moved.error().code), error.description, path);
+    return std::unexpected(std::move(error));
 }
