@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 class TestDefaults : public QObject
 {
     Q_OBJECT
@@ -89,18 +91,28 @@ private Q_SLOTS:
         QCOMPARE(Defaults(path).string("k"), std::optional<QString>("v"));
     }
 
+    // As root the store is written by the unprivileged user into a folder it
+    // does not own; otherwise into the owner's folder made read-only.
     void unwritableFolderIsReported()
     {
-        if (!Fixture::canDropPrivileges())
-            QSKIP("needs root to drop to an unprivileged user");
-        QTemporaryDir dir;
-        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
+        Fixture::SharedTempDir dir;
+        if (!dir.isValid())
+            QSKIP(qPrintable(dir.errorString()));
         const QString path = dir.filePath("defaults.json");
-        const int result = Fixture::runUnprivileged([&] {
+        const auto write = [&] {
             Defaults d(path);
             d.setString("k", "v");
             return d.error().isEmpty() ? 1 : 0;
-        });
+        };
+        int result = -1;
+        if (Fixture::canDropPrivileges()) {
+            result = Fixture::runUnprivileged(write);
+        } else {
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            if (::access(QFile::encodeName(dir.path()).constData(), W_OK) == 0)
+                QSKIP("folder permissions do not hold for this user");
+            result = write();
+        }
         QCOMPARE(result, 0);
         QVERIFY(!QFile::exists(path));
     }

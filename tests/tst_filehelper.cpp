@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,25 +94,6 @@ int asUnprivileged(const std::function<int()> &check)
         return Fixture::runUnprivileged(check);
     return check();
 }
-
-// A temporary folder the unprivileged user can reach.
-struct SharedTempDir {
-    QTemporaryDir dir;
-    SharedTempDir()
-    {
-        QVERIFY(dir.isValid());
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    }
-    [[nodiscard]] QString path(const QString &name = {}) const
-    {
-        return name.isEmpty() ? dir.path() : dir.filePath(name);
-    }
-    ~SharedTempDir()
-    {
-        // Give the owner back what the tests took away, so it can be removed.
-        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), dir.path()});
-    }
-};
 
 #define CHECK(n, condition)                                                                 \
     do {                                                                                    \
@@ -582,39 +562,41 @@ void TestFileHelper::folderSizeOverflowFails()
 
 void TestFileHelper::permissions()
 {
-    SharedTempDir tmp;
-    const QString m = tmp.path(QStringLiteral("m"));
+    Fixture::SharedTempDir tmp;
+    if (!tmp.isValid())
+        QSKIP(qPrintable(tmp.errorString()));
+    const QString m = tmp.filePath(QStringLiteral("m"));
     Fixture::writeFile(m + QStringLiteral("/a"), 11);
     // Readable but not searchable: its entries' attributes cannot be read.
     Fixture::writeFile(m + QStringLiteral("/noSearch/x"), 5);
     Fixture::writeFile(m + QStringLiteral("/noSearch/y"), 6);
     // A tree where only a folder that cannot be read is in the way: it
     // counts with its own size, and nothing below it.
-    const QString n = tmp.path(QStringLiteral("n"));
+    const QString n = tmp.filePath(QStringLiteral("n"));
     Fixture::writeFile(n + QStringLiteral("/a"), 11);
     Fixture::writeFile(n + QStringLiteral("/sub/b"), 22);
     Fixture::writeFile(n + QStringLiteral("/sub/noRead/z"), 1000);
     Fixture::makeDir(n + QStringLiteral("/sub/noRead/deeper"));
     Fixture::writeFile(n + QStringLiteral("/sub/noReadButSearch/z"), 1000);
     // Measured folders that cannot be listed, or listed but not searched.
-    Fixture::writeFile(tmp.path(QStringLiteral("closed/z")), 1000);
-    Fixture::writeFile(tmp.path(QStringLiteral("readOnly/z")), 1000);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("closed/z")), 1000);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("readOnly/z")), 1000);
     // An item in a folder that cannot be searched.
-    Fixture::writeFile(tmp.path(QStringLiteral("hidden/item")), 3);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("hidden/item")), 3);
 
     const auto chmodPath = [](const QString &path, mode_t mode) { QCOMPARE(::chmod(bytesOf(path).constData(), mode), 0); };
     chmodPath(m + QStringLiteral("/noSearch"), 0644);
     chmodPath(n + QStringLiteral("/sub/noRead"), 0000);
     chmodPath(n + QStringLiteral("/sub/noReadButSearch"), 0311);
-    chmodPath(tmp.path(QStringLiteral("closed")), 0000);
-    chmodPath(tmp.path(QStringLiteral("readOnly")), 0444);
-    chmodPath(tmp.path(QStringLiteral("hidden")), 0600);
+    chmodPath(tmp.filePath(QStringLiteral("closed")), 0000);
+    chmodPath(tmp.filePath(QStringLiteral("readOnly")), 0444);
+    chmodPath(tmp.filePath(QStringLiteral("hidden")), 0600);
     const quint64 nExpected = 11 + Fixture::ownSize(n + QStringLiteral("/sub")) + 22 + Fixture::ownSize(n + QStringLiteral("/sub/noRead"))
         + Fixture::ownSize(n + QStringLiteral("/sub/noReadButSearch"));
 
     const int failed = asUnprivileged([&]() -> int {
         // The check is only worth something if permissions hold here.
-        CHECK(1, ::access(bytesOf(tmp.path(QStringLiteral("closed"))).constData(), R_OK) != 0);
+        CHECK(1, ::access(bytesOf(tmp.filePath(QStringLiteral("closed"))).constData(), R_OK) != 0);
         for (Mode mode : {Mode::serial, Mode::parallel}) {
             const auto failing = FolderWalker::folderSize(m, mode);
             CHECK(2, !failing.has_value());
@@ -625,26 +607,26 @@ void TestFileHelper::permissions()
             const auto partial = FolderWalker::folderSize(n, mode);
             CHECK(6, partial.has_value() && *partial == nExpected);
 
-            const auto closed = FolderWalker::folderSize(tmp.path(QStringLiteral("closed")), mode);
+            const auto closed = FolderWalker::folderSize(tmp.filePath(QStringLiteral("closed")), mode);
             CHECK(7, closed.has_value() && *closed == 0);
 
-            const auto readOnly = FolderWalker::folderSize(tmp.path(QStringLiteral("readOnly")), mode);
+            const auto readOnly = FolderWalker::folderSize(tmp.filePath(QStringLiteral("readOnly")), mode);
             CHECK(8, !readOnly.has_value() && readOnly.error().code == EACCES);
 
-            const auto item = FolderWalker::folderSize(tmp.path(QStringLiteral("hidden/item")), mode);
+            const auto item = FolderWalker::folderSize(tmp.filePath(QStringLiteral("hidden/item")), mode);
             CHECK(9, item.has_value() && *item == 0); // out of reach: measures as missing
         }
-        const auto listing = FileHelper::shared().listFolder(tmp.path(QStringLiteral("closed")), false);
+        const auto listing = FileHelper::shared().listFolder(tmp.filePath(QStringLiteral("closed")), false);
         CHECK(10, !listing.has_value() && listing.error().code == EACCES);
         CHECK(11, listing.error().description()
-                      == QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be opened: Permission denied.").arg(tmp.path(QStringLiteral("closed"))));
-        const auto date = FileHelper::shared().itemModifyDate(tmp.path(QStringLiteral("hidden/item")));
+                      == QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be opened: Permission denied.").arg(tmp.filePath(QStringLiteral("closed"))));
+        const auto date = FileHelper::shared().itemModifyDate(tmp.filePath(QStringLiteral("hidden/item")));
         CHECK(12, !date.has_value() && date.error().code == EACCES);
         // A folder whose entries cannot be asked about still lists, in full
         // without the folder test, and as no folders with it.
         const auto names = FileHelper::shared().listFolder(m + QStringLiteral("/noSearch"), false);
         CHECK(13, names.has_value() && names->size() == 2);
-        const auto noFolders = FileHelper::shared().listFolder(tmp.path(QStringLiteral("readOnly")), true);
+        const auto noFolders = FileHelper::shared().listFolder(tmp.filePath(QStringLiteral("readOnly")), true);
         CHECK(14, noFolders.has_value() && noFolders->isEmpty());
         return 0;
     });
@@ -666,7 +648,9 @@ void TestFileHelper::oddNames_data()
 void TestFileHelper::oddNames()
 {
     QFETCH(QByteArray, name);
-    QTemporaryDir tmp;
+    Fixture::SharedTempDir tmp;
+    if (!tmp.isValid())
+        QSKIP(qPrintable(tmp.errorString()));
     const QByteArray root = bytesOf(tmp.path());
     const QByteArray folder = root + '/' + name;
     rawMakeDir(folder);
@@ -696,18 +680,14 @@ void TestFileHelper::oddNames()
 
     // An error names the item as it was found, and its bytes come back intact.
     QCOMPARE(::chmod(folder.constData(), 0644), 0);
-    if (Fixture::canDropPrivileges()) {
-        ::chmod(root.constData(), 0755);
-        const int failed = Fixture::runUnprivileged([&]() -> int {
-            const auto size = FolderWalker::folderSize(path, Mode::serial);
-            CHECK(1, !size.has_value());
-            CHECK(2, PathCodec::encode(size.error().path) == folder + '/' + name);
-            return 0;
-        });
-        ::chmod(root.constData(), 0700);
-        QCOMPARE(failed, 0);
-    }
+    const int failed = asUnprivileged([&]() -> int {
+        const auto size = FolderWalker::folderSize(path, Mode::serial);
+        CHECK(1, !size.has_value());
+        CHECK(2, PathCodec::encode(size.error().path) == folder + '/' + name);
+        return 0;
+    });
     ::chmod(folder.constData(), 0755);
+    QCOMPARE(failed, 0);
     // Qt's own file names cannot spell these; remove them here.
     QCOMPARE(::unlink((folder + '/' + name).constData()), 0);
     QCOMPARE(::rmdir(folder.constData()), 0);

@@ -44,23 +44,26 @@ class TestReport : public QObject
     QString m_developer;
     QString m_report;
 
-    Result run(const QStringList &arguments, const QString &home, bool unprivileged = false)
+    // Runs the report; with `unprivilegedReport`, that copy of it as the
+    // unprivileged user.
+    Result run(const QStringList &arguments, const QString &home, const QString &unprivilegedReport = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/.config");
         process.setProcessEnvironment(env);
-        if (unprivileged) {
+        if (!unprivilegedReport.isEmpty()) {
+            process.setWorkingDirectory(home);
             process.setChildProcessModifier([] {
                 const gid_t gid = Fixture::kUnprivilegedId;
                 if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(Fixture::kUnprivilegedId) != 0)
                     ::_exit(126);
             });
         }
-        process.start(m_report, arguments);
+        process.start(unprivilegedReport.isEmpty() ? m_report : unprivilegedReport, arguments);
         if (!process.waitForFinished(60000))
-            return {};
+            return {-1, {}, process.errorString().toUtf8()};
         return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
     }
 
@@ -78,7 +81,6 @@ private Q_SLOTS:
         m_report = qEnvironmentVariable("BRUSHWICK_REPORT");
         if (m_report.isEmpty())
             QSKIP("BRUSHWICK_REPORT names the report executable; run this test through CTest");
-        QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755));
         m_developer = m_dir.filePath("Developer");
         DeveloperFolder::build(m_developer);
     }
@@ -198,12 +200,17 @@ private Q_SLOTS:
         QCOMPARE(category(report, "deviceSupport").value("skipped").toBool(), false);
     }
 
+    // A category folder that cannot be listed is the run's error; an item
+    // that cannot be measured is left out. As root the report runs as the
+    // unprivileged user, whom the modes below keep out; otherwise the modes
+    // keep out the owner too.
     void unreadableFolders()
     {
-        if (!Fixture::canDropPrivileges())
-            QSKIP("needs root to run the report as an unprivileged user");
-        QTemporaryDir dir;
-        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
+        // Everything the unprivileged user opens lies here: the build folder
+        // and the temporary folder may be private.
+        Fixture::SharedTempDir dir;
+        if (!dir.isValid())
+            QSKIP(qPrintable(dir.errorString()));
         const QString developer = dir.filePath("Dev");
         Fixture::writeFile(developer + "/Xcode/DerivedData/P-1/f", 10);
         Fixture::writeFile(developer + "/Xcode/Archives/A-1/f", 10);
@@ -214,12 +221,22 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(developer + "/CoreSimulator/Devices/LOCKED/inner",
                                       QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadOther |
                                           QFileDevice::ReadGroup));
-        QVERIFY(QFile::setPermissions(developer + "/Xcode/DerivedData", QFileDevice::ReadOwner |
-                                                                            QFileDevice::WriteOwner |
-                                                                            QFileDevice::ExeOwner));
-        Fixture::makeDir(dir.filePath("home"));
-        const Result r = run({"--json", developer}, dir.filePath("home"), true);
-        QCOMPARE(r.exitCode, 1);
+        QVERIFY(QFile::setPermissions(developer + "/Xcode/DerivedData", QFileDevice::Permissions()));
+        const QString home = dir.filePath("home");
+        Fixture::makeDir(home);
+
+        QString unprivilegedReport;
+        if (Fixture::canDropPrivileges()) {
+            // The report is linked against system libraries only, so a copy
+            // runs from anywhere.
+            unprivilegedReport = dir.filePath("brushwick-report");
+            QVERIFY(QFile::copy(m_report, unprivilegedReport));
+            QVERIFY(QFile::setPermissions(unprivilegedReport, QFileDevice::Permissions(0x7555)));
+        } else if (::access(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), R_OK) == 0) {
+            QSKIP("folder permissions do not hold for this user");
+        }
+        const Result r = run({"--json", developer}, home, unprivilegedReport);
+        QVERIFY2(r.exitCode == 1, qPrintable(QStringLiteral("exit status %1: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err))));
         const QJsonObject report = QJsonDocument::fromJson(r.out).object();
         const QString error = report.value("error").toString();
         QVERIFY2(error.contains(developer + "/Xcode/DerivedData"), qPrintable(error));

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,6 +76,129 @@ int runUnprivileged(const std::function<int()> &fn)
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
         return -1;
     return WEXITSTATUS(status);
+}
+
+bool unprivilegedCanReach(const QString &path)
+{
+    if (!canDropPrivileges())
+        return true;
+    const QByteArray bytes = QFile::encodeName(path);
+    return runUnprivileged([&] { return ::access(bytes.constData(), R_OK | X_OK) == 0 ? 0 : 1; }) == 0;
+}
+
+namespace {
+
+// The entries of a folder, without "." and "..".
+QList<QByteArray> entries(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens each folder to its owner before reading it: a folder with mode 000
+// can only be listed once it has been given back.
+void giveBackToOwner(const QByteArray &path)
+{
+    QList<QByteArray> pending{path};
+    while (!pending.isEmpty()) {
+        const QByteArray folder = pending.takeLast();
+        struct stat st {};
+        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if ((st.st_mode & S_IRWXU) != S_IRWXU)
+            ::chmod(folder.constData(), (st.st_mode & 07777) | S_IRWXU);
+        for (const QByteArray &name : entries(folder))
+            pending.append(folder + '/' + name);
+    }
+}
+
+void removeTree(const QByteArray &path)
+{
+    // Folders are removed after what they hold, children before parents.
+    QList<QByteArray> folders;
+    QList<QByteArray> pending{path};
+    while (!pending.isEmpty()) {
+        const QByteArray entry = pending.takeLast();
+        if (!isFolder(entry)) {
+            ::unlink(entry.constData());
+            continue;
+        }
+        folders.append(entry);
+        for (const QByteArray &name : entries(entry))
+            pending.append(entry + '/' + name);
+    }
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
+        ::rmdir(folder->constData());
+}
+
+} // namespace
+
+void restoreOwnerAccess(const QString &path)
+{
+    giveBackToOwner(QFile::encodeName(path));
+}
+
+SharedTempDir::SharedTempDir()
+{
+    QStringList places{QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")};
+    places.removeDuplicates();
+    for (const QString &place : places) {
+        QByteArray path = QFile::encodeName(place) + "/brushwick-shared-XXXXXX";
+        if (!::mkdtemp(path.data()))
+            continue;
+        if (::chmod(path.constData(), 0755) == 0 && unprivilegedCanReach(QFile::decodeName(path))) {
+            m_path = QFile::decodeName(path);
+            return;
+        }
+        ::rmdir(path.constData());
+    }
+    m_error = QStringLiteral("no temporary folder the unprivileged user (id %1) can reach in %2")
+                  .arg(kUnprivilegedId)
+                  .arg(places.join(QStringLiteral(", ")));
+}
+
+SharedTempDir::~SharedTempDir()
+{
+    if (!isValid())
+        return;
+    const QByteArray path = QFile::encodeName(m_path);
+    giveBackToOwner(path);
+    removeTree(path);
+}
+
+QString SharedTempDir::filePath(const QString &name) const
+{
+    return m_path + QLatin1Char('/') + name;
+}
+
+QString screenshotsFolder()
+{
+    return qEnvironmentVariable("BRUSHWICK_SCREENSHOTS");
+}
+
+bool saveScreenshot(const QImage &image, const QString &name)
+{
+    if (image.isNull())
+        return false;
+    const QString folder = screenshotsFolder();
+    if (folder.isEmpty())
+        return true;
+    return QDir().mkpath(folder) && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace Fixture

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QImage;
+
 // Small helpers that build fixture trees in a temporary folder.
 namespace Fixture {
 
@@ -24,5 +26,47 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // unprivileged id; returns the child's exit status (fn's result), or -1 when
 // the child could not drop privileges or died. The parent is untouched.
 [[nodiscard]] int runUnprivileged(const std::function<int()> &fn);
+// True when the unprivileged user can list and enter `path` (always true
+// when the process cannot drop privileges: then nothing runs as that user).
+[[nodiscard]] bool unprivilegedCanReach(const QString &path);
+
+// A temporary folder for fixtures that an unprivileged child or process
+// opens. QTemporaryDir makes a 0700 folder, and the temporary folder itself
+// may lie where that user cannot go; this one is opened to all (0755) and,
+// when the temporary folder is out of the unprivileged user's reach, made in
+// /tmp or /var/tmp instead. On destruction every folder below is given back
+// to its owner (tests take permissions away) and everything is removed by
+// bytes, so names that are not UTF-8 go too.
+class SharedTempDir
+{
+public:
+    SharedTempDir();
+    ~SharedTempDir();
+    SharedTempDir(const SharedTempDir &) = delete;
+    SharedTempDir &operator=(const SharedTempDir &) = delete;
+
+    // False when no place the unprivileged user can reach was found;
+    // errorString() then says why, for a skip.
+    [[nodiscard]] bool isValid() const { return !m_path.isEmpty(); }
+    [[nodiscard]] const QString &errorString() const { return m_error; }
+    [[nodiscard]] const QString &path() const { return m_path; }
+    [[nodiscard]] QString filePath(const QString &name) const;
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+// Gives the owner read, write and search on `path` and every folder below
+// it, so that a tree whose permissions a test took away can be removed.
+void restoreOwnerAccess(const QString &path);
+
+// The folder that pictures of drawn widgets are saved to for looking at:
+// the one BRUSHWICK_SCREENSHOTS names (script/screenshots sets it), or empty,
+// when a test run writes no files.
+[[nodiscard]] QString screenshotsFolder();
+// Saves `image` as `name`.png in screenshotsFolder(). True when it was saved
+// or nothing is to be saved; a null image is never right.
+[[nodiscard]] bool saveScreenshot(const QImage &image, const QString &name);
 
 } // namespace Fixture
