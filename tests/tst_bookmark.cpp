@@ -32,6 +32,15 @@ void replaceFolder(const QString &path)
         qFatal("cannot replace %s", PathCodec::encode(path).constData());
 }
 
+// Why a bookmark operation failed, for a test's message; empty when it did
+// not. Qt builds a message even when the check holds, and error() of a
+// result that holds a value is undefined.
+template <typename Result>
+QByteArray failureOf(const Result &result)
+{
+    return result.has_value() ? QByteArray() : result.error().description.toUtf8();
+}
+
 } // namespace
 
 class TestBookmark : public QObject
@@ -62,7 +71,7 @@ private Q_SLOTS:
         const auto token = m_bookmarks.create(path);
         QVERIFY(token.has_value());
         const auto resolved = m_bookmarks.resolve(*token);
-        QVERIFY2(resolved.has_value(), qPrintable(resolved.error().description));
+        QVERIFY2(resolved.has_value(), failureOf(resolved).constData());
         QCOMPARE(PathCodec::encode(resolved->path), PathCodec::encode(path));
         QVERIFY(!resolved->isStale);
         QVERIFY(m_bookmarks.startAccess(resolved->path));
