@@ -5,8 +5,9 @@
 #include "ui/analysisview.h"
 #include "ui/progressbar.h"
 
+#include "support/fixture.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,13 +29,6 @@ QImage render(QWidget &widget)
     image.fill(Qt::transparent);
     widget.render(&image, {}, {}, QWidget::DrawChildren);
     return image;
-}
-
-QString grabFolder()
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 void waitForAnimation(const ProgressBar &bar)
@@ -166,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(bar.height(), 6);
         QCOMPARE(bar.cornerRadius(), 3.0);
         const QImage image = render(bar);
-        image.save(grabFolder() + QStringLiteral("/progressbar-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').replace(',', "")));
+        QVERIFY(Fixture::saveScreenshot(image, QStringLiteral("progressbar-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').replace(',', ""))));
 
         // Radius 3: the corner pixel lies outside the rounded shape, the one
         // diagonally inside it and the middle of the ends are covered.
@@ -213,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(bar.displayedProgress(), 1.0);
     }
 
-    // For looking at: a category row while measuring, and when done.
+    // A category row while measuring, and when done; saved for looking at
+    // when script/screenshots asks.
     void saveRowGrabs()
     {
         Analysis analysis(AnalysisGroup::simulators);
@@ -226,11 +221,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         waitForAnimation(*view.progressBar());
         QVERIFY(view.isShowingProgress());
-        QVERIFY(view.grab().save(grabFolder() + QStringLiteral("/categoryrow-measuring.png")));
+        QVERIFY(Fixture::saveScreenshot(view.grab().toImage(), QStringLiteral("categoryrow-measuring")));
         analysis.setAnalyzedCount(4);
         QCoreApplication::processEvents();
         QVERIFY(!view.isShowingProgress());
-        QVERIFY(view.grab().save(grabFolder() + QStringLiteral("/categoryrow-done.png")));
+        QVERIFY(Fixture::saveScreenshot(view.grab().toImage(), QStringLiteral("categoryrow-done")));
     }
 };
 

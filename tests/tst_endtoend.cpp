@@ -316,7 +316,7 @@ private:
 
 void TestEndToEnd::screenshots()
 {
-    const QString out = qEnvironmentVariable("BRUSHWICK_SCREENSHOTS");
+    const QString out = Fixture::screenshotsFolder();
     if (out.isEmpty())
         QSKIP("set BRUSHWICK_SCREENSHOTS to a folder to render the screenshots");
     QVERIFY(QDir().mkpath(out));
