@@ -43,13 +43,6 @@ QStringList rows(const ResultsModel &model)
     return out;
 }
 
-QString grabFolder()
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/grabs");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Records what would be opened instead of opening it.
 class RevealRecorder
 {
@@ -323,7 +316,8 @@ private Q_SLOTS:
                 QVERIFY2(image.pixel(x, y) == background, "something is drawn in an empty list");
     }
 
-    // For looking at: a grouped list, a flat list and one row.
+    // A grouped list, a flat list and one row, also held down; saved for
+    // looking at when script/screenshots asks.
     void saveListGrabs()
     {
         Analysis grouped(AnalysisGroup::deviceSupport);
@@ -335,21 +329,21 @@ private Q_SLOTS:
         grouped.addItem(item("two\nlines", 1024, QStringLiteral("iOS DeviceSupport")));
         grouped.sortGroups();
         ShownList groupedList(grouped, {520, 260});
-        QVERIFY(groupedList.view.grab().save(grabFolder() + QStringLiteral("/resultslist-grouped.png")));
+        QVERIFY(Fixture::saveScreenshot(groupedList.view.grab().toImage(), QStringLiteral("resultslist-grouped")));
 
         Analysis flat(AnalysisGroup::derivedData);
         for (int i = 0; i < 12; ++i)
             flat.addItem(item(QStringLiteral("Project%1-abcdefghijkl").arg(i), quint64(i + 1) * 37'000'000ull));
         ShownList flatList(flat, {520, 260});
-        QVERIFY(flatList.view.grab().save(grabFolder() + QStringLiteral("/resultslist-flat.png")));
+        QVERIFY(Fixture::saveScreenshot(flatList.view.grab().toImage(), QStringLiteral("resultslist-flat")));
         const QRect row = flatList.view.listView()->visualRect(flatList.view.model()->index(0));
-        QVERIFY(flatList.viewport()->grab(row).save(grabFolder() + QStringLiteral("/resultslist-row.png")));
+        QVERIFY(Fixture::saveScreenshot(flatList.viewport()->grab(row).toImage(), QStringLiteral("resultslist-row")));
         // The trash button held down (then let go elsewhere: no press).
         const QModelIndex first = flatList.view.model()->index(0);
         QTest::mousePress(flatList.viewport(), Qt::LeftButton, {}, flatList.view.trashButtonRect(first).center());
         const QImage held = flatList.viewport()->grab(row).toImage();
         QTest::mouseRelease(flatList.viewport(), Qt::LeftButton, {}, row.center());
-        QVERIFY(held.save(grabFolder() + QStringLiteral("/resultslist-row-pressed.png")));
+        QVERIFY(Fixture::saveScreenshot(held, QStringLiteral("resultslist-row-pressed")));
         QVERIFY(held != flatList.viewport()->grab(row).toImage());
         QCOMPARE(flat.items().size(), 12);
     }
