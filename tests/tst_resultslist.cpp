@@ -155,7 +155,10 @@ private Q_SLOTS:
         QVERIFY(resets.wait());
         QCOMPARE(resets.count(), 1);
         QCOMPARE(model.rowCount(), 550);
-        QCOMPARE(model.item(0)->displayName, QStringLiteral("early49"));
+        // The rows shown are the analysis's items in its order, the new ones
+        // included: the last row is there only once the layout is taken again.
+        QCOMPARE(model.data(model.index(0)).toString(), QStringLiteral("early49"));
+        QCOMPARE(model.data(model.index(549)).toString(), QStringLiteral("late0"));
         QCOMPARE(scroll->value(), position);
     }
 
@@ -240,7 +243,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Shop-abc")));
         QCOMPARE(changes.count(), 0);
 
-        // No tooltip anywhere on a row.
+        // No tooltip anywhere on a row: the list takes the request itself, so
+        // not even a tooltip given to the list's own surface shows.
+        list.viewport()->setToolTip(QStringLiteral("a tooltip"));
         QHelpEvent help(QEvent::ToolTip, list.view.revealButtonRect(row).center(),
                         list.viewport()->mapToGlobal(list.view.revealButtonRect(row).center()));
         QCoreApplication::sendEvent(list.viewport(), &help);
