@@ -1,6 +1,7 @@
 #include "platform/propertylist.h"
 
 #include "platform/pathcodec.h"
+#include "platform/propertylistscan.h"
 
 #include <plist/plist.h>
 
@@ -17,15 +18,16 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-// The one call whose signature changed between libplist 2.2 and 2.3.
-PlistPtr parse(const QByteArray &data)
+// plist_from_memory would guess the format again, and newer libplist
+// versions guess more formats than the scan knows; these two calls keep
+// their arguments across versions (2.3 added a return value).
+PlistPtr parse(QByteArrayView data, PropertyListScan::Encoding encoding)
 {
     plist_t root = nullptr;
-#if BRUSHWICK_PLIST_FROM_MEMORY_HAS_FORMAT
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root, nullptr);
-#else
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
-#endif
+    if (encoding == PropertyListScan::Encoding::binary)
+        plist_from_bin(data.data(), uint32_t(data.size()), &root);
+    else
+        plist_from_xml(data.data(), uint32_t(data.size()), &root);
     return PlistPtr(root);
 }
 
@@ -94,12 +96,14 @@ std::optional<QByteArray> readBounded(const QString &path)
 
 namespace PropertyList {
 
-std::optional<QVariantMap> readDictionary(const QString &path)
+std::optional<QVariantMap> parseDictionary(QByteArrayView data)
 {
-    const auto data = readBounded(path);
-    if (!data || data->isEmpty())
+    if (data.isEmpty() || data.size() > kMaxFileSize)
         return std::nullopt;
-    const PlistPtr root = parse(*data);
+    const auto shape = PropertyListScan::scan(data);
+    if (shape.verdict != PropertyListScan::Verdict::ok)
+        return std::nullopt;
+    const PlistPtr root = parse(data.sliced(shape.start), shape.encoding);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return std::nullopt;
 
@@ -119,6 +123,14 @@ std::optional<QVariantMap> readDictionary(const QString &path)
     }
     std::free(it);
     return result;
+}
+
+std::optional<QVariantMap> readDictionary(const QString &path)
+{
+    const auto data = readBounded(path);
+    if (!data)
+        return std::nullopt;
+    return parseDictionary(*data);
 }
 
 } // namespace PropertyList

@@ -1,21 +1,30 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
 
-// Reads property-list files, XML or binary.
+// Reads property lists, XML or binary. The data is untrusted: it is checked
+// with PropertyListScan before libplist parses it, so that no input can
+// overflow a worker thread's stack or hold a run up.
 namespace PropertyList {
 
-// Files larger than this are not property lists we care about; reading stops there.
-inline constexpr qint64 kMaxFileSize = 1024 * 1024;
+// Larger files are not property lists we care about (a device.plist is about
+// a kilobyte); reading stops there. It also keeps the worst accepted parse,
+// within the scan's limits, to a few milliseconds.
+inline constexpr qint64 kMaxFileSize = 256 * 1024;
 
-// The top-level dictionary of the file at `path`: its string values as QString,
-// integers and reals as numbers, booleans as bool; other values (dates, data,
-// arrays, dictionaries) as an invalid QVariant. No value when the file is
-// missing, unreadable, too large, not a property list, or not a dictionary at
-// top level.
+// The top-level dictionary of the property list in `data`: its string values
+// as QString, integers and reals as numbers, booleans as bool; other values
+// (dates, data, arrays, dictionaries) as an invalid QVariant. No value when
+// the data is larger than kMaxFileSize, is not a property list, goes beyond
+// the scan's limits, or has no dictionary at top level.
+[[nodiscard]] std::optional<QVariantMap> parseDictionary(QByteArrayView data);
+
+// parseDictionary of the regular file at `path`; no value also when the file
+// is missing, unreadable, not a regular file, or too large.
 [[nodiscard]] std::optional<QVariantMap> readDictionary(const QString &path);
 
 } // namespace PropertyList
