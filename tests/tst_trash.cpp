@@ -18,11 +18,16 @@
 #include <QFile>
 #include <QListView>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,9 +58,11 @@ QStringList describeGroups(const Analysis &a)
     return out;
 }
 
+// Every test has a data folder of its own (see init()), so each starts
+// with an empty home trash.
 QString homeTrash()
 {
-    return qEnvironmentVariable("HOME") + QStringLiteral("/.local/share/Trash");
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
 }
 
 // The trashed copy of an item named `name` in `trash`, or an empty string.
@@ -104,29 +111,53 @@ struct Snapshot {
     bool operator==(const Snapshot &) const = default;
 };
 
-// A small ext2 file system in an image file on a loop device, mounted
-// below `folder` while the object lives. Needs root, mke2fs and loop devices.
-class MountedImage
+// What already holds a name in the Trash.
+enum class Occupant { trashedItem, entryOnly, infoOnly };
+// How the home trash is made unsafe.
+enum class Unsafe { trashIsLink, filesIsLink, infoIsFile, trashOwnedByOther };
+// What the top of another file system holds before the move.
+enum class TopSetup { nothing, stickyShared, sharedNotSticky, sharedIsLink, sharedUserFolderOfOther, ownIsLink, ownOfOther };
+
+// A small file system mounted at `folder`/mnt while the object lives: an
+// ext2 image on a loop device, a tmpfs of 256 KiB, or another view (bind
+// mount) of the folder `source`. Needs root, and mke2fs and loop devices
+// for the image.
+class TestMount
 {
 public:
-    explicit MountedImage(const QString &folder)
-        : m_image(folder + QStringLiteral("/fs.img")), m_mountPoint(folder + QStringLiteral("/mnt"))
+    enum class Kind { ext2Image, smallTmpfs, bind };
+
+    TestMount(const QString &folder, Kind kind, const QString &source = {})
+        : m_mountPoint(folder + QStringLiteral("/mnt"))
     {
         Fixture::makeDir(m_mountPoint);
-        QFile image(m_image);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(4 << 20))
-            return;
-        image.close();
-        if (run(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), m_image}))
-            m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m_image, m_mountPoint});
+        switch (kind) {
+        case Kind::ext2Image: {
+            const QString image = folder + QStringLiteral("/fs.img");
+            QFile file(image);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(4 << 20))
+                return;
+            file.close();
+            if (run(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
+                m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
+            break;
+        }
+        case Kind::smallTmpfs:
+            m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                     QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_mountPoint});
+            break;
+        case Kind::bind:
+            m_mounted = run(QStringLiteral("mount"), {QStringLiteral("--bind"), source, m_mountPoint});
+            break;
+        }
     }
-    ~MountedImage()
+    ~TestMount()
     {
         if (m_mounted)
             run(QStringLiteral("umount"), {m_mountPoint});
     }
-    MountedImage(const MountedImage &) = delete;
-    MountedImage &operator=(const MountedImage &) = delete;
+    TestMount(const TestMount &) = delete;
+    TestMount &operator=(const TestMount &) = delete;
 
     [[nodiscard]] bool isMounted() const { return m_mounted; }
     [[nodiscard]] const QString &mountPoint() const { return m_mountPoint; }
@@ -144,10 +175,146 @@ private:
         return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-    QString m_image;
     QString m_mountPoint;
     bool m_mounted = false;
 };
+
+QByteArray bytesOf(const QString &path)
+{
+    return PathCodec::encode(path);
+}
+
+// The entries of a folder by bytes (names need not be UTF-8), sorted.
+QList<QByteArray> entriesOf(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool writeBytes(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray readBytes(const QByteArray &path)
+{
+    QByteArray content;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
+}
+
+// A folder `path` (parents made) holding a file "marker" with `marker` in it.
+bool makeMarkedFolder(const QByteArray &path, const QByteArray &marker)
+{
+    return QDir().mkpath(PathCodec::decode(path).section(QLatin1Char('/'), 0, -2)) && ::mkdir(path.constData(), 0755) == 0 &&
+           writeBytes(path + "/marker", marker);
+}
+
+// A .trashinfo file as read back: complete only when it has exactly the
+// three lines, with a percent-encoded path and a date to the second.
+struct TrashInfo {
+    bool complete = false;
+    QByteArray path; // decoded bytes
+    QDateTime deletionDate;
+};
+
+TrashInfo readInfo(const QByteArray &infoFile)
+{
+    static const QRegularExpression format(QStringLiteral(
+        "\\A\\[Trash Info\\]\\nPath=([A-Za-z0-9%/._~-]+)\\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\\n\\z"));
+    TrashInfo info;
+    const auto match = format.match(QString::fromLatin1(readBytes(infoFile)));
+    if (!match.hasMatch())
+        return info;
+    info.complete = true;
+    info.path = QByteArray::fromPercentEncoding(match.captured(1).toLatin1());
+    info.deletionDate = QDateTime::fromString(match.captured(2), Qt::ISODate);
+    return info;
+}
+
+// The entries of a trash folder by name in files/, each with its info file.
+QMap<QByteArray, TrashInfo> infosOf(const QByteArray &trash)
+{
+    QMap<QByteArray, TrashInfo> infos;
+    for (const QByteArray &name : entriesOf(trash + "/info")) {
+        if (name.endsWith(".trashinfo"))
+            infos.insert(name.chopped(10), readInfo(trash + "/info/" + name));
+    }
+    return infos;
+}
+
+struct ListOutput {
+    QString out;
+    QString err;
+};
+
+// What trash-cli's trash-list shows (all trashes: home and mounts), with
+// this process's environment; nullopt when trash-cli is not installed.
+std::optional<ListOutput> trashList()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("trash-list"));
+    if (program.isEmpty())
+        return std::nullopt;
+    QProcess lister;
+    lister.start(program, {});
+    if (!lister.waitForFinished(60000))
+        return ListOutput{};
+    return ListOutput{QString::fromUtf8(lister.readAllStandardOutput()), QString::fromUtf8(lister.readAllStandardError())};
+}
+
+// Writes into `folder` until the file system has no block left: one large
+// file, then one-byte files, as a last free block may hide behind the large
+// file's need for an indirect block.
+bool fillFileSystem(const QByteArray &folder)
+{
+    const QByteArray chunk(64 * 1024, 'f');
+    const int fd = ::open((folder + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    while (::write(fd, chunk.constData(), size_t(chunk.size())) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    for (int i = 0; i < 256; ++i) {
+        const int small = ::open((folder + "/filler-" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (small < 0)
+            break;
+        const bool wrote = ::write(small, "f", 1) == 1 && ::fsync(small) == 0;
+        ::close(small);
+        if (!wrote)
+            break;
+    }
+    ::sync();
+    return full;
+}
+
+void emptyFileSystem(const QByteArray &folder)
+{
+    for (const QByteArray &name : entriesOf(folder)) {
+        if (name.startsWith("filler"))
+            ::unlink((folder + '/' + name).constData());
+    }
+}
 
 } // namespace
 
@@ -159,14 +326,20 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_root = m_dir.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction());
+        m_root = m_dir.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction()) +
+                 QStringLiteral("-") + QString::number(++m_run);
         Fixture::makeDir(m_root);
+        // Read on every move, so each test (and row) gets an empty home trash.
+        // In the temporary home, which is removed by bytes: trashed names
+        // need not be UTF-8.
+        qputenv("XDG_DATA_HOME", qgetenv("HOME") + "/data-" + QByteArray::number(m_run));
     }
+    void cleanup() { qunsetenv("XDG_DATA_HOME"); }
 
     // A home that has never had a Trash (no ~/.local/share, or an
     // XDG_DATA_HOME not made yet): the folders are created and the item lands
     // there with its .trashinfo, restorable, and nothing appears in the
-    // working folder. Run in a child process: GLib reads the home once.
+    // working folder. Run in a child process, whose HOME is its own.
     void freshHomeGetsATrash_data()
     {
         QTest::addColumn<bool>("withXdgDataHome");
@@ -230,13 +403,16 @@ private Q_SLOTS:
                  "trash-list does not show the item");
     }
 
-    // Names are bytes: a name that is not UTF-8, or one with spaces and
-    // markup, reaches the Trash as it is.
+    // Names are bytes: a name that is not UTF-8, or one with spaces, markup
+    // or a line break, reaches the Trash as it is, and its info file holds
+    // the exact path (percent-encoded) and the time of the move.
     void moveToTrashKeepsExactNames_data()
     {
         QTest::addColumn<QByteArray>("name");
         QTest::newRow("plain") << QByteArray("Tiny-def");
         QTest::newRow("spaces and markup") << QByteArray("<b>Shop & co");
+        QTest::newRow("UTF-8 letters") << QByteArray("Caf\xc3\xa9 \xe2\x80\x94 build");
+        QTest::newRow("percent and line break") << QByteArray("100%\nsure");
         QTest::newRow("not UTF-8") << QByteArray("caf\xe9-\xff");
     }
     void moveToTrashKeepsExactNames()
@@ -247,12 +423,28 @@ private Q_SLOTS:
         QVERIFY(::mkdir(itemBytes.constData(), 0755) == 0);
         const QString path = PathCodec::decode(itemBytes);
 
+        const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         const auto moved = moveToTrash(path);
+        const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
         QVERIFY(!exists(path));
-        const QByteArray trashedBytes = PathCodec::encode(homeTrash()) + "/files/" + name;
+        const QByteArray trash = PathCodec::encode(homeTrash());
+        const QByteArray trashedBytes = trash + "/files/" + name;
         struct stat st {};
         QVERIFY2(::lstat(trashedBytes.constData(), &st) == 0 && S_ISDIR(st.st_mode), trashedBytes.constData());
+
+        const TrashInfo info = readInfo(trash + "/info/" + name + ".trashinfo");
+        QVERIFY2(info.complete, readBytes(trash + "/info/" + name + ".trashinfo").constData());
+        QCOMPARE(info.path, itemBytes);
+        QVERIFY2(info.deletionDate >= before && info.deletionDate <= after, qPrintable(info.deletionDate.toString()));
+
+        // trash-list shows names that are not UTF-8 with replacement characters.
+        if (QString::fromUtf8(name).toUtf8() != name)
+            return;
+        const auto listed = trashList();
+        if (!listed)
+            QSKIP("trash-list (trash-cli) is not installed; the info file was checked above");
+        QVERIFY2(listed->out.contains(QLatin1Char(' ') + path), qPrintable(listed->out + listed->err));
     }
 
     // A link is trashed as a link: what it points to stays where it is.
@@ -425,8 +617,8 @@ private Q_SLOTS:
 
     // An item on another file system goes to that file system's own
     // top-directory trash (an ext2 image on a loop device, root only), or
-    // the move fails and nothing moves or changes (GIO refuses system mounts
-    // such as the tmpfs at /dev/shm). Never "moved" with the item nowhere.
+    // the move fails and nothing moves or changes (system mounts such as the
+    // tmpfs at /dev/shm have no trash). Never "moved" with the item nowhere.
     void itemOnAnotherFileSystem_data()
     {
         QTest::addColumn<bool>("onImage");
@@ -438,12 +630,12 @@ private Q_SLOTS:
         QFETCH(bool, onImage);
         QString top;
         std::optional<QTemporaryDir> shmDir;
-        std::optional<MountedImage> image;
+        std::optional<TestMount> image;
         QString folder;
         if (onImage) {
             if (::geteuid() != 0)
                 QSKIP("mounting a file system image needs root");
-            image.emplace(m_root);
+            image.emplace(m_root, TestMount::Kind::ext2Image);
             if (!image->isMounted())
                 QSKIP("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
             top = folder = image->mountPoint();
@@ -498,9 +690,462 @@ private Q_SLOTS:
             QDir(trashed).removeRecursively();
     }
 
+    // A full file system: the info file cannot be written, so the item is
+    // not moved at all. It stays where it was, whole and in the list, with
+    // no empty or partial .trashinfo left behind that a trash tool would
+    // choke on; once there is room again the same button works. The trash
+    // folders exist beforehand, so the info file itself can be made and only
+    // its content fails, which is where the move used to go ahead anyway.
+    void fullFileSystemLeavesTheItemInPlace_data()
+    {
+        QTest::addColumn<bool>("homeTrashOnTmpfs");
+        QTest::newRow("home trash on a full tmpfs") << true;
+        QTest::newRow("top-directory trash of a full ext2 image") << false;
+    }
+    void fullFileSystemLeavesTheItemInPlace()
+    {
+        QFETCH(bool, homeTrashOnTmpfs);
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        TestMount mount(m_root, homeTrashOnTmpfs ? TestMount::Kind::smallTmpfs : TestMount::Kind::ext2Image);
+        if (!mount.isMounted())
+            QSKIP("cannot mount a small file system here (tmpfs, or mke2fs and loop devices)");
+        const QString top = mount.mountPoint();
+        QString trash;
+        if (homeTrashOnTmpfs) {
+            qputenv("XDG_DATA_HOME", bytesOf(top + QStringLiteral("/data")));
+            trash = homeTrash();
+        } else {
+            trash = top + QStringLiteral("/.Trash-") + QString::number(::geteuid());
+        }
+        Fixture::makeDir(trash + QStringLiteral("/files"));
+        Fixture::makeDir(trash + QStringLiteral("/info"));
+        const QString path = top + QStringLiteral("/work/Build-1");
+        Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("keep me"));
+        QVERIFY(fillFileSystem(bytesOf(top)));
+
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.addItem(item(path, 7, QStringLiteral("x")));
+        ResultsTableView view(analysis);
+        const Snapshot before(analysis);
+        {
+            ConsoleCapture console;
+            view.trashItem(path);
+            QCOMPARE(console.lines.size(), 2);
+            QVERIFY2(console.lines[1].startsWith(QLatin1String("Error Domain=POSIX Code=28 ")),
+                     qPrintable(console.lines[1])); // ENOSPC
+            QVERIFY(console.lines[1].contains(path));
+        }
+        QVERIFY(Snapshot(analysis) == before);
+        QFile data(path + QStringLiteral("/data"));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QCOMPARE(data.readAll(), QByteArray("keep me"));
+        data.close();
+        QCOMPARE(entriesOf(bytesOf(trash + QStringLiteral("/info"))), QList<QByteArray>());
+        QCOMPARE(entriesOf(bytesOf(trash + QStringLiteral("/files"))), QList<QByteArray>());
+        if (const auto listed = trashList()) {
+            QVERIFY2(!listed->out.contains(QLatin1String("Build-1")), qPrintable(listed->out));
+            QVERIFY2(!listed->err.contains(QLatin1String("Parse Error")), qPrintable(listed->err));
+        }
+
+        emptyFileSystem(bytesOf(top));
+        {
+            ConsoleCapture console;
+            view.trashItem(path);
+            QCOMPARE(console.lines, QStringList());
+        }
+        QVERIFY(!exists(path));
+        QVERIFY(analysis.items().isEmpty());
+        const auto infos = infosOf(bytesOf(trash));
+        QCOMPARE(infos.keys(), QList<QByteArray>{"Build-1"});
+        QVERIFY(infos.first().complete);
+        QCOMPARE(infos.first().path, homeTrashOnTmpfs ? bytesOf(path) : QByteArray("work/Build-1"));
+    }
+
+    // A name whose info file name (name + ".trashinfo") would be longer than
+    // a file name may be goes into the Trash under a shortened name, cut
+    // between characters and keeping its extension; the info file keeps the
+    // real path, which is what trash tools show and restore to.
+    void longNamesAreShortenedInTheTrash_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("extension");
+        QTest::addColumn<bool>("onImage");
+        QTest::newRow("245 bytes, kept whole") << QByteArray(245, 'a') << QByteArray() << false;
+        QTest::newRow("246 bytes") << QByteArray(246, 'b') << QByteArray() << false;
+        QTest::newRow("250 bytes") << QByteArray(250, 'b') << QByteArray() << false;
+        QTest::newRow("255 bytes") << QByteArray(255, 'b') << QByteArray() << false;
+        QByteArray accents;
+        for (int i = 0; i < 127; ++i)
+            accents += "\xc3\xa9"; // é, two bytes: a cut at 245 would split one
+        QTest::newRow("254 bytes of two-byte letters") << accents << QByteArray() << false;
+        QTest::newRow("255 bytes with an extension") << QByteArray(248, 'c') + ".tar.gz" << QByteArray(".tar.gz") << false;
+        QTest::newRow("250 bytes on a top-directory trash") << QByteArray(250, 'd') << QByteArray() << true;
+    }
+    void longNamesAreShortenedInTheTrash()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, extension);
+        QFETCH(bool, onImage);
+        std::optional<TestMount> image;
+        QString folder = m_root + QStringLiteral("/DerivedData");
+        QByteArray trash = bytesOf(homeTrash());
+        if (onImage) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a file system image needs root");
+            image.emplace(m_root, TestMount::Kind::ext2Image);
+            if (!image->isMounted())
+                QSKIP("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
+            folder = image->mountPoint() + QStringLiteral("/DerivedData");
+            trash = bytesOf(image->mountPoint()) + "/.Trash-" + QByteArray::number(::geteuid());
+        }
+        const QByteArray itemBytes = bytesOf(folder) + '/' + name;
+        QVERIFY(makeMarkedFolder(itemBytes, "long"));
+        const QString path = PathCodec::decode(itemBytes);
+
+        const auto moved = moveToTrash(path);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+        QVERIFY(!exists(path));
+
+        const QList<QByteArray> files = entriesOf(trash + "/files");
+        QCOMPARE(files.size(), 1);
+        const QByteArray &trashed = files.front();
+        QVERIFY2(trashed.size() + qsizetype(sizeof ".trashinfo" - 1) <= 255, trashed.constData());
+        if (name.size() <= 245)
+            QCOMPARE(trashed, name);
+        QCOMPARE(QString::fromUtf8(trashed).toUtf8(), trashed); // not cut inside a character
+        QVERIFY(trashed.endsWith(extension));
+        QVERIFY(name.startsWith(trashed.chopped(extension.size())));
+        QCOMPARE(readBytes(trash + "/files/" + trashed + "/marker"), QByteArray("long"));
+
+        const auto infos = infosOf(trash);
+        QCOMPARE(infos.keys(), QList<QByteArray>{trashed});
+        QVERIFY(infos.first().complete);
+        QCOMPARE(infos.first().path, onImage ? "DerivedData/" + name : itemBytes);
+
+        const auto listed = trashList();
+        if (!listed)
+            QSKIP("trash-list (trash-cli) is not installed; the info file was checked above");
+        QVERIFY2(listed->out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')), qPrintable(listed->out + listed->err));
+    }
+
+    // A name already taken in the Trash, by an earlier item, by a stray
+    // entry or by a stray info file, is never reused: the new item gets a
+    // name of its own and nothing there is replaced or changed.
+    void nameClashesGetNamesOfTheirOwn_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("occupant");
+        QTest::newRow("an item trashed before")
+            << QByteArray("Build") << QByteArray("Build") << int(Occupant::trashedItem);
+        QTest::newRow("an item with an extension trashed before")
+            << QByteArray("log.tar.gz") << QByteArray("log.tar.gz") << int(Occupant::trashedItem);
+        QTest::newRow("an entry without an info file")
+            << QByteArray("Build") << QByteArray("Build") << int(Occupant::entryOnly);
+        QTest::newRow("an info file without an entry")
+            << QByteArray("Build") << QByteArray("Build") << int(Occupant::infoOnly);
+        QTest::newRow("long names alike in their first 245 bytes")
+            << QByteArray(245, 'e') + "1234567890" << QByteArray(245, 'e') + "abcdefghij" << int(Occupant::trashedItem);
+    }
+    void nameClashesGetNamesOfTheirOwn()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(int, occupant);
+        const QByteArray root = bytesOf(m_root);
+        const QByteArray trash = bytesOf(homeTrash());
+        const QByteArray strayInfo = "[Trash Info]\nPath=/elsewhere\nDeletionDate=2020-01-01T00:00:00\n";
+        switch (Occupant(occupant)) {
+        case Occupant::trashedItem: {
+            QVERIFY(makeMarkedFolder(root + "/one/" + first, "first"));
+            const auto moved = moveToTrash(PathCodec::decode(root + "/one/" + first));
+            QVERIFY(moved.has_value());
+            break;
+        }
+        case Occupant::entryOnly:
+            QVERIFY(QDir().mkpath(PathCodec::decode(trash + "/info")));
+            QVERIFY(makeMarkedFolder(trash + "/files/" + first, "stray"));
+            break;
+        case Occupant::infoOnly:
+            QVERIFY(QDir().mkpath(PathCodec::decode(trash + "/files")));
+            QVERIFY(QDir().mkpath(PathCodec::decode(trash + "/info")));
+            QVERIFY(writeBytes(trash + "/info/" + first + ".trashinfo", strayInfo));
+            break;
+        }
+        const auto filesBefore = entriesOf(trash + "/files");
+        const auto infosBefore = entriesOf(trash + "/info");
+
+        const QByteArray secondPath = root + "/two/" + second;
+        QVERIFY(makeMarkedFolder(secondPath, "second"));
+        const auto moved = moveToTrash(PathCodec::decode(secondPath));
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+        QVERIFY(!exists(PathCodec::decode(secondPath)));
+
+        // One entry and one info file more, and the second's info names it.
+        const auto files = entriesOf(trash + "/files");
+        const auto infoNames = entriesOf(trash + "/info");
+        QCOMPARE(files.size(), filesBefore.size() + 1);
+        QCOMPARE(infoNames.size(), infosBefore.size() + 1);
+        for (const QByteArray &name : filesBefore)
+            QVERIFY(files.contains(name));
+        const auto infos = infosOf(trash);
+        QByteArray secondEntry;
+        for (auto it = infos.cbegin(); it != infos.cend(); ++it) {
+            if (it->path == secondPath)
+                secondEntry = it.key();
+        }
+        QVERIFY(!secondEntry.isEmpty());
+        QVERIFY(infos[secondEntry].complete);
+        QVERIFY(!filesBefore.contains(secondEntry));
+        QVERIFY(!infosBefore.contains(secondEntry + ".trashinfo"));
+        QCOMPARE(readBytes(trash + "/files/" + secondEntry + "/marker"), QByteArray("second"));
+
+        // What was there is as it was.
+        switch (Occupant(occupant)) {
+        case Occupant::trashedItem: {
+            QByteArray firstEntry;
+            for (auto it = infos.cbegin(); it != infos.cend(); ++it) {
+                if (it->path == root + "/one/" + first)
+                    firstEntry = it.key();
+            }
+            QVERIFY(!firstEntry.isEmpty());
+            QCOMPARE(readBytes(trash + "/files/" + firstEntry + "/marker"), QByteArray("first"));
+            break;
+        }
+        case Occupant::entryOnly:
+            QCOMPARE(readBytes(trash + "/files/" + first + "/marker"), QByteArray("stray"));
+            break;
+        case Occupant::infoOnly:
+            QCOMPARE(readBytes(trash + "/info/" + first + ".trashinfo"), strayInfo);
+            break;
+        }
+    }
+
+    // Paths that do not plainly name one item are refused before anything
+    // is looked at: what a careless reading would trash stays.
+    void unplainPathsAreRefused_data()
+    {
+        QTest::addColumn<QString>("relativePath"); // "" for the root folder
+        QTest::addColumn<bool>("relativeToRoot");
+        QTest::newRow("NUL after a real name") << QStringLiteral("Keep") + QChar(0) + QStringLiteral("x") << true;
+        QTest::newRow("relative path") << QStringLiteral("Keep") << false;
+        QTest::newRow("up a folder") << QStringLiteral("Sub/../Keep") << true;
+        QTest::newRow("the root folder") << QString() << false;
+    }
+    void unplainPathsAreRefused()
+    {
+        QFETCH(QString, relativePath);
+        QFETCH(bool, relativeToRoot);
+        Fixture::writeFile(m_root + QStringLiteral("/Keep/data"), QByteArray("keep me"));
+        Fixture::makeDir(m_root + QStringLiteral("/Sub"));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_root));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+        const QString path = relativeToRoot ? m_root + QLatin1Char('/') + relativePath
+                                            : (relativePath.isEmpty() ? QStringLiteral("/") : relativePath);
+
+        const auto moved = moveToTrash(path);
+        QVERIFY(!moved.has_value());
+        QVERIFY2(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=22 ")),
+                 qPrintable(moved.error().fullDescription)); // EINVAL
+        QVERIFY(!moved.error().description.isEmpty());
+        QVERIFY(exists(m_root + QStringLiteral("/Keep/data")));
+        QVERIFY(!QFileInfo::exists(homeTrash()));
+    }
+
+    // The home trash is used only when it is a real folder of ours: a link
+    // there could send items anywhere, so the move is refused and nothing
+    // is made where the link points.
+    void unsafeHomeTrashIsNotUsed_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::newRow("Trash is a link") << int(Unsafe::trashIsLink);
+        QTest::newRow("Trash/files is a link") << int(Unsafe::filesIsLink);
+        QTest::newRow("Trash/info is a file") << int(Unsafe::infoIsFile);
+        QTest::newRow("Trash belongs to someone else") << int(Unsafe::trashOwnedByOther);
+    }
+    void unsafeHomeTrashIsNotUsed()
+    {
+        QFETCH(int, setup);
+        const QString trash = homeTrash();
+        const QString elsewhere = m_root + QStringLiteral("/elsewhere");
+        Fixture::makeDir(elsewhere);
+        switch (Unsafe(setup)) {
+        case Unsafe::trashIsLink:
+            Fixture::makeDir(QFileInfo(trash).path());
+            QVERIFY(QFile::link(elsewhere, trash));
+            break;
+        case Unsafe::filesIsLink:
+            Fixture::makeDir(trash + QStringLiteral("/info"));
+            QVERIFY(QFile::link(elsewhere, trash + QStringLiteral("/files")));
+            break;
+        case Unsafe::infoIsFile:
+            Fixture::makeDir(trash + QStringLiteral("/files"));
+            Fixture::writeFile(trash + QStringLiteral("/info"), QByteArray("not a folder"));
+            break;
+        case Unsafe::trashOwnedByOther:
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            Fixture::makeDir(trash);
+            QVERIFY(::chown(bytesOf(trash).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0);
+            break;
+        }
+        const QString path = m_root + QStringLiteral("/Build-2");
+        Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("keep me"));
+
+        const auto moved = moveToTrash(path);
+        QVERIFY(!moved.has_value());
+        QVERIFY(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=")));
+        QVERIFY(exists(path + QStringLiteral("/data")));
+        QCOMPARE(entriesOf(bytesOf(elsewhere)), QList<QByteArray>());
+    }
+
+    // The trash of another file system: $top/.Trash/$uid when $top/.Trash is
+    // a real folder with the sticky bit, else $top/.Trash-$uid, each only
+    // when it is a real folder of ours. The info file holds the path from the
+    // top, so it still holds when the file system is mounted elsewhere.
+    void topDirectoryTrashIsChosenWithCare_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QString>("expectedTrash"); // from the top; empty: refused
+        const QString uid = QString::number(::geteuid());
+        const QString shared = QStringLiteral(".Trash/") + uid;
+        const QString own = QStringLiteral(".Trash-") + uid;
+        QTest::newRow("nothing there yet") << int(TopSetup::nothing) << own;
+        QTest::newRow("sticky .Trash") << int(TopSetup::stickyShared) << shared;
+        QTest::newRow(".Trash without the sticky bit") << int(TopSetup::sharedNotSticky) << own;
+        QTest::newRow(".Trash a link to a sticky folder") << int(TopSetup::sharedIsLink) << own;
+        QTest::newRow("sticky .Trash whose user folder is someone else's") << int(TopSetup::sharedUserFolderOfOther) << own;
+        QTest::newRow(".Trash-uid a link") << int(TopSetup::ownIsLink) << QString();
+        QTest::newRow(".Trash-uid someone else's") << int(TopSetup::ownOfOther) << QString();
+    }
+    void topDirectoryTrashIsChosenWithCare()
+    {
+        QFETCH(int, setup);
+        QFETCH(QString, expectedTrash);
+        if (::geteuid() != 0)
+            QSKIP("mounting a file system image needs root");
+        TestMount image(m_root, TestMount::Kind::ext2Image);
+        if (!image.isMounted())
+            QSKIP("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
+        const QByteArray top = bytesOf(image.mountPoint());
+        const QByteArray uid = QByteArray::number(::geteuid());
+        const QByteArray elsewhere = top + "/elsewhere";
+        QVERIFY(::mkdir(elsewhere.constData(), 01777) == 0 && ::chmod(elsewhere.constData(), 01777) == 0);
+        const auto giveAway = [](const QByteArray &path) {
+            return ::chown(path.constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0;
+        };
+        switch (TopSetup(setup)) {
+        case TopSetup::nothing:
+            break;
+        case TopSetup::stickyShared:
+            QVERIFY(::mkdir(top + "/.Trash", 0777) == 0 && ::chmod(top + "/.Trash", 01777) == 0);
+            break;
+        case TopSetup::sharedNotSticky:
+            QVERIFY(::mkdir(top + "/.Trash", 0777) == 0 && ::chmod(top + "/.Trash", 0777) == 0);
+            break;
+        case TopSetup::sharedIsLink:
+            QVERIFY(::symlink("elsewhere", top + "/.Trash") == 0);
+            break;
+        case TopSetup::sharedUserFolderOfOther:
+            QVERIFY(::mkdir(top + "/.Trash", 0777) == 0 && ::chmod(top + "/.Trash", 01777) == 0);
+            QVERIFY(::mkdir(top + "/.Trash/" + uid, 0700) == 0 && giveAway(top + "/.Trash/" + uid));
+            break;
+        case TopSetup::ownIsLink:
+            QVERIFY(::symlink("elsewhere", top + "/.Trash-" + uid) == 0);
+            break;
+        case TopSetup::ownOfOther:
+            QVERIFY(::mkdir(top + "/.Trash-" + uid, 0700) == 0 && giveAway(top + "/.Trash-" + uid));
+            break;
+        }
+        const QString path = image.mountPoint() + QStringLiteral("/Archives/2023/Archive-1");
+        Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("keep me"));
+
+        const auto moved = moveToTrash(path);
+        QCOMPARE(entriesOf(elsewhere), QList<QByteArray>());
+        if (expectedTrash.isEmpty()) {
+            QVERIFY(!moved.has_value());
+            QVERIFY(exists(path + QStringLiteral("/data")));
+            return;
+        }
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+        QVERIFY(!exists(path));
+        const QByteArray trash = top + '/' + bytesOf(expectedTrash);
+        struct stat st {};
+        QVERIFY(::lstat(trash.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid());
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(readBytes(trash + "/files/Archive-1/data"), QByteArray("keep me"));
+        const TrashInfo info = readInfo(trash + "/info/Archive-1.trashinfo");
+        QVERIFY(info.complete);
+        QCOMPARE(info.path, QByteArray("Archives/2023/Archive-1"));
+        if (const auto listed = trashList())
+            QVERIFY2(listed->out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')), qPrintable(listed->out + listed->err));
+    }
+
+    // The info file is written, then the move fails: the info file goes
+    // again and the item stays, so no entry points at nothing.
+    void failedMoveRemovesItsInfoFile_data()
+    {
+        QTest::addColumn<bool>("throughBindMount");
+        QTest::newRow("folder the user cannot change") << false;
+        QTest::newRow("another mount of the home file system") << true;
+    }
+    void failedMoveRemovesItsInfoFile()
+    {
+        QFETCH(bool, throughBindMount);
+        if (throughBindMount) {
+            if (::geteuid() != 0)
+                QSKIP("a bind mount needs root");
+            Fixture::writeFile(m_root + QStringLiteral("/real/Build-3/data"), QByteArray("keep me"));
+            TestMount view(m_root, TestMount::Kind::bind, m_root + QStringLiteral("/real"));
+            if (!view.isMounted())
+                QSKIP("cannot bind-mount a folder here");
+            const QString path = view.mountPoint() + QStringLiteral("/Build-3");
+            const auto moved = moveToTrash(path);
+            QVERIFY(!moved.has_value());
+            QVERIFY2(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=18 ")),
+                     qPrintable(moved.error().fullDescription)); // EXDEV
+            QVERIFY(exists(path + QStringLiteral("/data")));
+            QCOMPARE(entriesOf(bytesOf(homeTrash() + QStringLiteral("/info"))), QList<QByteArray>());
+            QCOMPARE(entriesOf(bytesOf(homeTrash() + QStringLiteral("/files"))), QList<QByteArray>());
+            return;
+        }
+        // A folder the mover may read but not change. As root, the move runs
+        // as an unprivileged user in a child, with a data folder of its own.
+        const bool asRoot = Fixture::canDropPrivileges();
+        QTemporaryDir open;
+        QVERIFY(open.isValid());
+        const QByteArray base = bytesOf(open.path());
+        QVERIFY(::chmod(base.constData(), 0755) == 0);
+        const QByteArray data = base + "/data", locked = base + "/locked", item = locked + "/Build-3";
+        QVERIFY(::mkdir(data.constData(), 0700) == 0);
+        QVERIFY(makeMarkedFolder(item, "keep me"));
+        QVERIFY(::chmod(locked.constData(), 0555) == 0);
+        const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
+        if (asRoot)
+            QVERIFY(::chown(data.constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0);
+
+        const auto attempt = [&] {
+            qputenv("XDG_DATA_HOME", data);
+            const auto moved = moveToTrash(PathCodec::decode(item));
+            if (moved)
+                return 1;
+            if (!moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=13 "))) // EACCES
+                return 2;
+            if (readBytes(item + "/marker") != "keep me")
+                return 3;
+            if (entriesOf(data + "/Trash/info") != QList<QByteArray>() || entriesOf(data + "/Trash/files") != QList<QByteArray>())
+                return 4;
+            return entriesOf(data + "/Trash") == QList<QByteArray>{"files", "info"} ? 0 : 5;
+        };
+        QCOMPARE(asRoot ? Fixture::runUnprivileged(attempt) : attempt(), 0);
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_root;
+    int m_run = 0;
 };
 
 int main(int argc, char *argv[])
