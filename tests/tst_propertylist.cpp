@@ -30,6 +30,13 @@ class BinaryList
 {
 public:
     quint64 string(const QByteArray &text) { return add({0x50, text, {}}); }
+    quint64 utf16(const QString &text)
+    {
+        QByteArray units;
+        for (const QChar ch : text)
+            units.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
+        return add({0x60, units, {}});
+    }
     quint64 array(QList<quint64> items) { return add({0xA0, {}, std::move(items)}); }
     // Keys and values in one list: keys first, as the format stores them.
     quint64 dict(const QList<std::pair<quint64, quint64>> &entries)
@@ -54,7 +61,8 @@ public:
         QList<quint64> offsets;
         for (const Object &object : m_objects) {
             offsets.append(quint64(out.size()));
-            const qsizetype length = object.marker == 0x50 ? object.text.size()
+            const qsizetype length = object.marker == 0x50   ? object.text.size()
+                                     : object.marker == 0x60 ? object.text.size() / 2
                                      : object.marker == 0xD0 ? object.refs.size() / 2
                                                              : object.refs.size();
             if (length < 15) {
@@ -133,7 +141,7 @@ QByteArray nestedXml(int levels)
 QByteArray xmlList(const QByteArray &body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Vendor//DTD PLIST 1.0//EN\" \"PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n"
            + body + "\n</plist>\n";
 }
@@ -197,6 +205,12 @@ private Q_SLOTS:
             const quint64 top = list.dict({{list.string("name"), list.string(name)},
                                            {list.string("runtime"), list.string("r.iOS-17-0")}});
             QTest::newRow("binary, long string") << list.write(top) << 2 << deviceMap(name.constData(), "r.iOS-17-0");
+        }
+        {
+            BinaryList list;
+            const quint64 top = list.dict({{list.string("name"), list.utf16(QStringLiteral("Pad \u00e9 \U0001F600"))},
+                                           {list.string("runtime"), list.string("r.iOS-17-0")}});
+            QTest::newRow("binary, UTF-16 string") << list.write(top) << 2 << deviceMap("Pad \u00e9 \U0001F600", "r.iOS-17-0");
         }
     }
 
@@ -294,6 +308,19 @@ private Q_SLOTS:
             QTest::newRow("string copied too often") << list.write(list.array(refs)) << Verdict::tooLarge;
         }
 
+        {
+            // libplist asserts that a string has no NUL in it, aborting the
+            // whole process; neither encoding may hand it one.
+            BinaryList list;
+            const quint64 top = list.dict({{list.string("name"), list.utf16(QStringLiteral("Pa\0d"))}});
+            QTest::newRow("binary string holding U+0000") << list.write(top) << Verdict::malformed;
+            BinaryList keys;
+            const quint64 keyTop = keys.dict({{keys.utf16(QStringLiteral("na\0me")), keys.string("P")}});
+            QTest::newRow("binary key holding U+0000") << keys.write(keyTop) << Verdict::malformed;
+        }
+        QTest::newRow("XML string holding NUL")
+            << xmlList(QByteArray("<dict><key>name</key><string><![CDATA[Pa\0d]]></string></dict>", 61))
+            << Verdict::malformed;
         QTest::newRow("XML not closed") << QByteArray("<plist><dict><key>a</key><string>b</string>")
                                         << Verdict::malformed;
         QTest::newRow("XML wrong closing tag") << QByteArray("<plist><dict><array></dict></array></plist>")

@@ -35,11 +35,11 @@ QVariant toVariant(plist_t node)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_STRING: {
-        char *value = nullptr;
-        plist_get_string_val(node, &value);
-        const QString text = value ? QString::fromUtf8(value) : QString();
-        std::free(value);
-        return text;
+        // Read in place: plist_get_string_val asserts on a length that is not
+        // the C string's, and the scan is not the only guard we want.
+        uint64_t length = 0;
+        const char *value = plist_get_string_ptr(node, &length);
+        return value ? QString::fromUtf8(value, qsizetype(length)) : QString();
     }
     case PLIST_BOOLEAN: {
         uint8_t value = 0;

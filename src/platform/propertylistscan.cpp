@@ -164,7 +164,15 @@ private:
         case 0x60: // UTF-16 string, converted into up to 4 bytes a unit
             if (length > m_offsetTable / 2)
                 return Verdict::malformed;
-            return leaf(pos, length * 2, (length + 1) * 4);
+            if (const auto verdict = leaf(pos, length * 2, (length + 1) * 4))
+                return verdict;
+            // libplist asserts that a string's length is that of its C string:
+            // a U+0000 would abort the process.
+            for (quint64 i = 0; i < length; ++i) {
+                if (m_data[pos + 2 * i] == 0 && m_data[pos + 2 * i + 1] == 0)
+                    return Verdict::malformed;
+            }
+            return std::nullopt;
         case 0x80: // UID
             return info < 8 && fits(pos, info + 1) ? std::nullopt : std::optional(Verdict::malformed);
         case 0xA0: // array
@@ -229,6 +237,10 @@ public:
 
     Result run()
     {
+        // XML has no NUL characters; in a string, libplist's length check
+        // would assert and abort the process.
+        if (std::memchr(m_data + m_pos, 0, size_t(m_size - m_pos)))
+            return fail(Verdict::malformed);
         bool haveTop = false;
         // Level of the container new values go into; 0 before the top value.
         int parentLevel = 0;
@@ -266,9 +278,6 @@ public:
                 --nameEnd; // "<dict/>": the slash is not part of the name
             ++m_pos;
             const std::string_view name(m_data + nameStart, size_t(nameEnd - nameStart));
-            // libplist compares names as C strings; keep clear of that.
-            if (name.find('\0') != std::string_view::npos)
-                return fail(Verdict::malformed);
 
             if (name == "plist") {
                 if (empty || !push(Kind::plist))
