@@ -616,9 +616,9 @@ private Q_SLOTS:
     }
 
     // An item on another file system goes to that file system's own
-    // top-directory trash (an ext2 image on a loop device, root only), or
-    // the move fails and nothing moves or changes (system mounts such as the
-    // tmpfs at /dev/shm have no trash). Never "moved" with the item nowhere.
+    // top-directory trash (an ext2 image on a loop device, root only); on a
+    // system mount such as the tmpfs at /dev/shm, which has no trash, the
+    // move fails and nothing moves or changes. Never copied to the home trash.
     void itemOnAnotherFileSystem_data()
     {
         QTest::addColumn<bool>("onImage");
@@ -658,36 +658,33 @@ private Q_SLOTS:
         ResultsTableView view(analysis);
         const Snapshot before(analysis);
 
+        const QString topTrash = top + QStringLiteral("/.Trash-") + QString::number(::geteuid());
+        const bool hadTopTrash = exists(topTrash);
         ConsoleCapture console;
         view.trashItem(path);
-        qInfo("outcome: %s", QFileInfo::exists(path) ? qPrintable(console.lines.value(1)) : "moved");
-        if (QFileInfo::exists(path)) {
-            QVERIFY2(!onImage, qPrintable(console.lines.value(1)));
-            // Refused: two lines, the item whole and in the list.
+        if (!onImage) {
+            // Refused: two lines, the item whole and in the list, and no
+            // trash folder made on the system mount.
             QCOMPARE(console.lines.size(), 2);
-            QVERIFY(console.lines[1].startsWith(QLatin1String("Error Domain=")));
+            QVERIFY2(console.lines[1].startsWith(QLatin1String("Error Domain=POSIX Code=95 ")),
+                     qPrintable(console.lines[1])); // ENOTSUP
             QFile data(path + QStringLiteral("/data"));
             QVERIFY(data.open(QIODevice::ReadOnly));
             QCOMPARE(data.readAll(), QByteArray("keep me"));
             QVERIFY(Snapshot(analysis) == before);
+            QCOMPARE(exists(topTrash), hadTopTrash);
             return;
         }
         QCOMPARE(console.lines, QStringList());
-        const QString topTrash = top + QStringLiteral("/.Trash-") + QString::number(::getuid());
-        QString trashed = trashedEntry(topTrash, QStringLiteral("Archive-1"));
-        if (!onImage && trashed.isEmpty())
-            trashed = trashedEntry(homeTrash(), QStringLiteral("Archive-1"));
+        const QString trashed = trashedEntry(topTrash, QStringLiteral("Archive-1"));
         QVERIFY2(!trashed.isEmpty(), "reported moved, but the item is not in the trash");
         QFile data(trashed + QStringLiteral("/data"));
         QVERIFY(data.open(QIODevice::ReadOnly));
         QCOMPARE(data.readAll(), QByteArray("keep me"));
         QVERIFY(analysis.items().isEmpty());
         QCOMPARE(analysis.totalSize(), 0u);
-        if (onImage)
-            QVERIFY(QFileInfo::exists(topTrash + QStringLiteral("/info/") + QFileInfo(trashed).fileName() +
-                                      QStringLiteral(".trashinfo")));
-        else
-            QDir(trashed).removeRecursively();
+        QVERIFY(QFileInfo::exists(topTrash + QStringLiteral("/info/") + QFileInfo(trashed).fileName() +
+                                  QStringLiteral(".trashinfo")));
     }
 
     // A full file system: the info file cannot be written, so the item is
