@@ -4,6 +4,7 @@
 
 #include "files/filehelper.h"
 #include "files/folderwalker.h"
+#include "platform/descriptorbudget.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -69,6 +71,17 @@ quint64 makeFolderAt(int dirFd, const char *name)
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+// The number the next open would get: every descriptor below it is in use,
+// so a limit of this number leaves none to open, and one more leaves one.
+int lowestFreeDescriptor()
+{
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        qFatal("open /dev/null: %s", strerror(errno));
+    ::close(fd);
+    return fd;
 }
 
 // An independent count: nftw with FTW_PHYS visits every name below once
@@ -130,11 +143,29 @@ struct TreeRemover {
     ~TreeRemover() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
 };
 
+// Sizes the process's descriptor budget for a test (0: leaves it) and
+// restores it after.
+class BudgetCapacity
+{
+public:
+    explicit BudgetCapacity(int capacity) : m_saved(DescriptorBudget::process().capacity())
+    {
+        if (capacity > 0)
+            DescriptorBudget::process().setCapacity(capacity);
+    }
+    ~BudgetCapacity() { DescriptorBudget::process().setCapacity(m_saved); }
+
+private:
+    int m_saved;
+};
+
 class DescriptorLimit
 {
 public:
     explicit DescriptorLimit(rlim_t soft)
     {
+        // The budget raises the limit when first used: not after this.
+        (void)DescriptorBudget::process();
         ::getrlimit(RLIMIT_NOFILE, &m_saved);
         struct rlimit lowered = m_saved;
         lowered.rlim_cur = soft;
@@ -158,7 +189,10 @@ private Q_SLOTS:
     void deepTree();
     void wideFolder();
     void parallelMatchesSerialAndIndependentCount();
+    void concurrentMeasurements_data();
     void concurrentMeasurements();
+    void runningOutOfDescriptorsFailsTheMeasurement_data();
+    void runningOutOfDescriptorsFailsTheMeasurement();
     void failuresLeaveNothingOpen();
 };
 
@@ -297,10 +331,25 @@ void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
         QVERIFY(handedOff > 0);
 }
 
+void TestFilesWalker::concurrentMeasurements_data()
+{
+    // The open-file limit and the budget the walks share; 0: as they are.
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("capacity");
+    QTest::newRow("as the limit allows") << 0 << 0;
+    // The limit macOS gives a program by default is 256; this is tighter. The
+    // budget sized from it keeps the walks inside it: no open ever fails.
+    QTest::newRow("open-file limit of 64") << 64 << DescriptorBudget::capacityForLimit(64);
+    // Less than the walking threads' minimums together: they take turns.
+    QTest::newRow("budget of 6") << 0 << 6;
+}
+
 void TestFilesWalker::concurrentMeasurements()
 {
     // Several measurements at once, as the analysis runs one per category,
-    // all sharing the helper threads.
+    // all sharing the helper threads and the descriptor budget.
+    QFETCH(int, limit);
+    QFETCH(int, capacity);
     QTemporaryDir tmp;
     std::mt19937 random(77);
     constexpr int kTrees = 6;
@@ -317,20 +366,79 @@ void TestFilesWalker::concurrentMeasurements()
         roots.append(root);
         expected.append(oracleSize(root));
     }
+    const int before = openDescriptors();
+    std::optional<DescriptorLimit> lowered;
+    if (limit > 0) {
+        QVERIFY2(lowestFreeDescriptor() < limit / 4, "the test itself holds too many descriptors");
+        lowered.emplace(rlim_t(limit));
+        QVERIFY(lowered->ok());
+    }
+    std::optional<BudgetCapacity> budget(std::in_place, capacity);
+
     std::atomic<int> wrong{0};
+    std::atomic<quint64> outOfDescriptors{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kTrees; ++t) {
         threads.emplace_back([&, t] {
             for (int repeat = 0; repeat < 20; ++repeat) {
-                const auto size = FolderWalker::folderSize(roots[t], Mode::parallel);
+                FolderWalker::Stats stats;
+                const auto size = FolderWalker::folderSize(roots[t], Mode::parallel, &stats);
                 if (!size || *size != expected[t])
                     wrong.fetch_add(1);
+                outOfDescriptors.fetch_add(stats.outOfDescriptors);
             }
         });
     }
     for (auto &thread : threads)
         thread.join();
+    budget.reset();
+    lowered.reset();
     QCOMPARE(wrong.load(), 0);
+    QCOMPARE(outOfDescriptors.load(), 0u);
+    QCOMPARE(openDescriptors(), before);
+}
+
+void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement_data()
+{
+    // Descriptors left to open under the lowered limit.
+    QTest::addColumn<int>("spare");
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("the folder itself") << 0 << Mode::serial << QString();
+    QTest::newRow("a sub-folder") << 1 << Mode::parallel << QStringLiteral("/sub");
+}
+
+void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement()
+{
+    // Code elsewhere in the process holds every descriptor the budget counted
+    // on. A folder that cannot be opened for that reason is no folder that
+    // cannot be enumerated (which would count its own entry only): after
+    // waiting in vain the measurement fails, naming the folder and the reason.
+    QFETCH(int, spare);
+    QFETCH(Mode, mode);
+    QFETCH(QString, failing);
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("r"));
+    Fixture::writeFile(root + QStringLiteral("/file"), 10);
+    Fixture::writeFile(root + QStringLiteral("/sub/inner/file"), 20);
+
+    const int before = openDescriptors();
+    FolderWalker::Stats stats;
+    std::expected<quint64, FsError> size;
+    {
+        DescriptorLimit limit(rlim_t(lowestFreeDescriptor() + spare));
+        QVERIFY(limit.ok());
+        size = FolderWalker::folderSize(root, mode, &stats);
+    }
+    QVERIFY(!size.has_value());
+    QCOMPARE(size.error().code, EMFILE);
+    QCOMPARE(size.error().path, root + failing);
+    QVERIFY(stats.outOfDescriptors > 0);
+    QCOMPARE(openDescriptors(), before);
+
+    // With descriptors back, the same walk succeeds.
+    size = FolderWalker::folderSize(root, mode);
+    QVERIFY2(size.has_value(), why(size).constData());
 }
 
 void TestFilesWalker::failuresLeaveNothingOpen()

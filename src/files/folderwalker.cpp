@@ -1,7 +1,9 @@
 #include "files/folderwalker.h"
 
 #include "files/filehelper.h"
+#include "platform/descriptorbudget.h"
 #include "platform/pathcodec.h"
+#include "platform/queues.h"
 
 #include <QThread>
 
@@ -29,6 +31,18 @@ namespace {
 using Stats = FolderWalker::Stats;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Descriptors a listing opens for a moment beside the folders a walk holds:
+// readdir needs a duplicate of the folder's descriptor where there is no
+// getdents64.
+#if defined(__linux__)
+constexpr int kTransient = 0;
+#else
+constexpr int kTransient = 1;
+#endif
+// What a walking thread needs to make progress at all: the folder it lists
+// and the sub-folder it enters (or the parent it goes back to through "..").
+constexpr int kWalkerMinimum = 2 + kTransient;
 
 // Failures that say nothing about the folder but about the process or the
 // disk. Skipping the folder on one of these would report a smaller size as if
@@ -65,22 +79,29 @@ quint64 weightOf(const struct stat &st)
     return quint64(st.st_size) + subFolders * 4096;
 }
 
-qint64 nowMs()
+bool isOutOfDescriptors(int code)
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return code == EMFILE || code == ENFILE;
 }
 
-// Until when walks keep only a couple of folders open, because one of them
-// could not get a descriptor (steady-clock milliseconds; 0: never).
-std::atomic<qint64> g_pressureUntil{0};
+// Opens that failed for lack of descriptors, in the whole process.
+std::atomic<quint64> g_outOfDescriptors{0};
 
-// How many folder descriptors a walking thread may hold now.
-int openBound()
+// After an open failed with `code` (EMFILE or ENFILE): other code of the
+// process holds descriptors the budget counted on, or other processes hold
+// the system's. Asks every walk to keep to its minimum for a while and waits
+// a little. False, with errno set back to `code`, once waiting has not
+// helped for long.
+bool waitForDescriptors(int &waits, int code)
 {
-    constexpr int kUnderPressure = 2;
-    const qint64 until = g_pressureUntil.load(std::memory_order_relaxed);
-    return until != 0 && nowMs() < until ? kUnderPressure : FolderWalker::kMaxOpenFolders;
+    constexpr int kMaxWaits = 2000; // about two seconds
+    if (++waits > kMaxWaits) {
+        errno = code;
+        return false;
+    }
+    DescriptorBudget::process().notePressure();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
 }
 
 bool isDotOrDotDot(const char *name)
@@ -167,6 +188,7 @@ struct Task {
     ino_t ino = 0;
     std::string relative;
     quint64 weight = 0;
+    bool ownsToken = false; // the descriptor's place in the budget goes with it
 };
 
 // One measurement, shared by the threads that take part in it. The fields
@@ -211,7 +233,9 @@ class WalkPool;
 class Walker
 {
 public:
-    explicit Walker(WalkPool *pool) : m_pool(pool) {}
+    // `floor`: descriptors of the budget this thread already holds and keeps
+    // between runs (its minimum).
+    Walker(WalkPool *pool, int floor) : m_pool(pool), m_budget(DescriptorBudget::process()), m_floor(floor) {}
 
     // Walks the task's folder and takes over its descriptor. The result is
     // left in sum(), stats() and error() until the next run.
@@ -244,7 +268,8 @@ private:
     bool reopen(size_t target, size_t top);
     void push(int fd, dev_t dev, ino_t ino);
     int openChild(int parentFd, const char *name);
-    static bool waitForDescriptors(int &waits);
+    void makeRoom();
+    void shed();
     bool closeShallowest();
     void closeAll();
     void offerWork();
@@ -260,6 +285,9 @@ private:
     }
 
     WalkPool *m_pool;
+    DescriptorBudget &m_budget;
+    const int m_floor;
+    int m_tokens = 0; // descriptors of the budget held now; openCount() + kTransient stays within it
     Job *m_job = nullptr;
     EntryReader m_reader;
     std::vector<Frame> m_frames; // m_frames[0 .. m_depth) is the stack
@@ -277,24 +305,26 @@ private:
 class WalkPool
 {
 public:
-    // Null when there is nothing to share the work with.
+    // Null when there is nothing to share the work with. Call while holding
+    // nothing of the descriptor budget: creating the pool may wait for the
+    // helpers' share of it.
     static WalkPool *instance()
     {
         static const int helpers = FolderWalker::parallelThreads() - 1;
         if (helpers <= 0)
             return nullptr;
         WalkPool *pool = s_pool.load(std::memory_order_acquire);
-        if (pool)
-            return pool;
-        std::lock_guard lock(s_creation);
-        pool = s_pool.load(std::memory_order_relaxed);
         if (!pool) {
-            static std::once_flag atFork;
-            std::call_once(atFork, [] { ::pthread_atfork(nullptr, nullptr, &WalkPool::forgetInChild); });
-            pool = new WalkPool(helpers);
-            s_pool.store(pool, std::memory_order_release);
+            std::lock_guard lock(s_creation);
+            pool = s_pool.load(std::memory_order_relaxed);
+            if (!pool) {
+                static std::once_flag atFork;
+                std::call_once(atFork, [] { ::pthread_atfork(nullptr, nullptr, &WalkPool::forgetInChild); });
+                pool = new WalkPool(helpers);
+                s_pool.store(pool, std::memory_order_release);
+            }
         }
-        return pool;
+        return pool->m_helpers > 0 ? pool : nullptr;
     }
 
     // Whether someone is idle and nothing is offered yet: the only time a
@@ -349,10 +379,38 @@ public:
     std::mutex mutex;
 
 private:
+    // A helper holds its minimum of the descriptor budget for good. Helpers
+    // start only while together they hold at most half of the budget, so that
+    // the measurements themselves always find room for theirs.
     explicit WalkPool(int helpers)
     {
-        for (int i = 0; i < helpers; ++i)
-            std::thread([this] { helperLoop(); }).detach();
+        DescriptorBudget &budget = DescriptorBudget::process();
+        while (m_helpers < helpers && (m_helpers + 1) * kWalkerMinimum <= budget.capacity() / 2) {
+            const int held = budget.acquire(kWalkerMinimum);
+            if (held < kWalkerMinimum || !startHelper()) {
+                budget.release(held);
+                break;
+            }
+            ++m_helpers;
+        }
+    }
+
+    // A thread of our own rather than std::thread, for its stack size.
+    bool startHelper()
+    {
+        pthread_attr_t attributes;
+        if (::pthread_attr_init(&attributes) != 0)
+            return false;
+        ::pthread_attr_setstacksize(&attributes, kWorkerStackSize);
+        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        const auto body = [](void *pool) -> void * {
+            static_cast<WalkPool *>(pool)->helperLoop();
+            return nullptr;
+        };
+        const bool started = ::pthread_create(&thread, &attributes, body, this) == 0;
+        ::pthread_attr_destroy(&attributes);
+        return started;
     }
 
     void helperLoop()
@@ -360,7 +418,7 @@ private:
 #if defined(__linux__)
         ::pthread_setname_np(::pthread_self(), "brushwick-walk");
 #endif
-        Walker walker(this);
+        Walker walker(this, kWalkerMinimum);
         std::unique_lock lock(mutex);
         for (;;) {
             Job *job = nullptr;
@@ -392,6 +450,7 @@ public:
         job.stats.folders += s.folders;
         job.stats.reopened += s.reopened;
         job.stats.handedOff += s.handedOff;
+        job.stats.outOfDescriptors += s.outOfDescriptors;
         job.stats.peakOpenFolders = std::max(job.stats.peakOpenFolders, s.peakOpenFolders);
         if (walker.error()) {
             if (!job.error)
@@ -416,6 +475,7 @@ private:
 
     static inline std::atomic<WalkPool *> s_pool{nullptr};
     static inline std::mutex s_creation;
+    int m_helpers = 0;
     std::condition_variable m_wake;
     std::atomic<int> m_idle{0};
     std::vector<Job *> m_jobs; // measurements with offers not taken yet
@@ -429,12 +489,12 @@ void Walker::run(Job &job, Task task)
     m_error.reset();
     m_depth = 0;
     m_firstOpen = 0;
+    m_tokens = m_floor + (task.ownsToken ? 1 : 0);
     m_path = std::move(task.relative);
-    if (job.failed.load(std::memory_order_relaxed)) {
+    if (job.failed.load(std::memory_order_relaxed))
         closeFd(task.fd);
-        return;
-    }
-    push(task.fd, task.dev, task.ino);
+    else
+        push(task.fd, task.dev, task.ino);
 
     while (m_depth > 0) {
         Frame &frame = m_frames[m_depth - 1];
@@ -458,9 +518,7 @@ void Walker::run(Job &job, Task task)
         const Pending child = frame.pending.back();
         frame.pending.pop_back();
         const char *name = frame.names.data() + child.nameOffset;
-        // Stay within the bound, counting the descriptor about to be opened.
-        for (const int bound = openBound(); openCount() >= bound && closeShallowest();) {
-        }
+        makeRoom();
         const int fd = openChild(frame.fd, name);
         if (fd < 0) {
             const int code = errno;
@@ -488,6 +546,36 @@ void Walker::run(Job &job, Task task)
     }
     if (m_frames.size() > 1024)
         m_frames = {};
+    m_budget.release(m_tokens - m_floor);
+    m_tokens = m_floor;
+}
+
+// Makes room, within what this thread holds of the descriptor budget, for
+// the descriptor about to be opened: takes one more while the budget has it
+// to spare, else closes ancestors (to be reopened through ".." later).
+void Walker::makeRoom()
+{
+    if (m_budget.underPressure())
+        shed();
+    const int needed = openCount() + 1 + kTransient;
+    if (needed <= m_tokens)
+        return;
+    if (m_tokens < FolderWalker::kMaxOpenFolders && m_budget.tryAcquire(1)) {
+        ++m_tokens;
+        return;
+    }
+    while (openCount() + 1 + kTransient > m_tokens && closeShallowest()) {
+    }
+}
+
+// Someone waits for descriptors, or there were none to be had: keep only the
+// folder being listed open and give back everything above the minimum.
+void Walker::shed()
+{
+    while (closeShallowest()) {
+    }
+    m_budget.release(m_tokens - m_floor);
+    m_tokens = m_floor;
 }
 
 bool Walker::list(Frame &frame)
@@ -576,16 +664,26 @@ bool Walker::reopen(size_t target, size_t top)
         int next;
         for (int waits = 0;;) {
             next = openFolderAt(from, up.c_str());
-            if (next >= 0 || (errno != EMFILE && errno != ENFILE) || !waitForDescriptors(waits))
+            if (next >= 0 || !isOutOfDescriptors(errno))
+                break;
+            ++m_stats.outOfDescriptors;
+            g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+            if (!waitForDescriptors(waits, errno))
                 break;
         }
-        const int code = errno;
-        if (fd >= 0)
-            ::close(fd);
         if (next < 0) {
+            const int code = errno;
+            if (fd >= 0)
+                ::close(fd);
             fail(code, m_job->fullPath(std::string_view(m_path).substr(0, m_frames[target].pathLength)), FsError::Operation::listFolder);
             return false;
         }
+        // What the hop started from is not needed any more: never more than
+        // two descriptors at a time, as the budget's minimum allows.
+        if (fd >= 0)
+            ::close(fd);
+        else
+            closeFd(m_frames[top].fd);
         fd = next;
         from = next;
         levels -= steps;
@@ -606,28 +704,20 @@ int Walker::openChild(int parentFd, const char *name)
 {
     for (int waits = 0;;) {
         const int fd = openFolderAt(parentFd, name);
-        if (fd >= 0 || (errno != EMFILE && errno != ENFILE))
+        if (fd >= 0 || !isOutOfDescriptors(errno))
             return fd;
-        // Out of descriptors: give back an ancestor's and try again, or wait
-        // for other walks to give back theirs.
-        if (!closeShallowest() && !waitForDescriptors(waits))
+        const int code = errno;
+        ++m_stats.outOfDescriptors;
+        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+        // Out of descriptors all the same: give back an ancestor's and try
+        // again, or wait for other walks to give back theirs.
+        if (closeShallowest()) {
+            m_budget.notePressure();
+            continue;
+        }
+        if (!waitForDescriptors(waits, code))
             return -1;
     }
-}
-
-// Other walks in the process may hold the descriptors this one needs: ask
-// them all to keep fewer open for a while, and wait a little. False (errno
-// EMFILE) once waiting has not helped for long.
-bool Walker::waitForDescriptors(int &waits)
-{
-    constexpr int kMaxWaits = 2000; // about two seconds
-    if (++waits > kMaxWaits) {
-        errno = EMFILE;
-        return false;
-    }
-    g_pressureUntil.store(nowMs() + 1000, std::memory_order_relaxed);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
 }
 
 // Closes the outermost open folder other than the top one.
@@ -663,19 +753,28 @@ void Walker::offerWork()
     }
     if (available < 2)
         return;
+    // The descriptor handed over needs a place in the budget of its own; when
+    // descriptors are short, the work stays here.
+    if (m_budget.underPressure() || !m_budget.tryAcquire(1))
+        return;
     Frame &frame = m_frames[chosen];
     const auto biggest = std::max_element(frame.pending.begin(), frame.pending.end(),
                                           [](const Pending &a, const Pending &b) { return a.weight < b.weight; });
     const Pending child = *biggest;
     const char *name = frame.names.data() + child.nameOffset;
     const int fd = openFolderAt(frame.fd, name);
-    if (fd < 0 && isResourceError(errno))
-        return; // keep it and walk it here
+    if (fd < 0) {
+        const int code = errno;
+        m_budget.release(1);
+        if (isResourceError(code))
+            return; // keep it and walk it here
+        *biggest = frame.pending.back();
+        frame.pending.pop_back();
+        return; // cannot be enumerated: its own entry is counted already
+    }
     *biggest = frame.pending.back();
     frame.pending.pop_back();
-    if (fd < 0)
-        return; // cannot be enumerated: its own entry is counted already
-    Task task{fd, child.dev, child.ino, childPath(frame.pathLength, name, child.nameLength), child.weight};
+    Task task{fd, child.dev, child.ino, childPath(frame.pathLength, name, child.nameLength), child.weight, true};
     ++m_stats.handedOff;
     m_pool->offer(*m_job, std::move(task));
 }
@@ -709,13 +808,36 @@ std::expected<quint64, FsError> FolderWalker::folderSize(const QString &path, Mo
         return quint64(st.st_size);
     }
 
+    // The pool first: creating it may wait for the helpers' share of the
+    // descriptor budget, which must not happen while this thread holds some.
+    WalkPool *pool = mode == Mode::parallel ? WalkPool::instance() : nullptr;
+    // This thread's minimum, held until the measurement is done; waits while
+    // other walks hold the whole budget.
+    struct Held {
+        DescriptorBudget &budget;
+        const int count;
+        ~Held() { budget.release(count); }
+    } held{DescriptorBudget::process(), DescriptorBudget::process().acquire(kWalkerMinimum)};
+
+    quint64 outOfDescriptors = 0;
     int fd;
-    do
-        fd = ::open(bytes.constData(), kFolderFlags);
-    while (fd < 0 && errno == EINTR);
+    for (int waits = 0;;) {
+        do
+            fd = ::open(bytes.constData(), kFolderFlags);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || !isOutOfDescriptors(errno))
+            break;
+        ++outOfDescriptors;
+        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+        if (!waitForDescriptors(waits, errno))
+            break;
+    }
     if (fd < 0) {
-        if (isResourceError(errno))
-            return std::unexpected(FsError{errno, path, FsError::Operation::listFolder});
+        const int code = errno;
+        if (stats)
+            stats->outOfDescriptors = outOfDescriptors;
+        if (isResourceError(code))
+            return std::unexpected(FsError{code, path, FsError::Operation::listFolder});
         return 0; // cannot be enumerated (or was replaced by a link just now)
     }
     if (::fstat(fd, &st) != 0) {
@@ -724,9 +846,9 @@ std::expected<quint64, FsError> FolderWalker::folderSize(const QString &path, Mo
         return std::unexpected(FsError{code, path, FsError::Operation::readAttributes});
     }
 
-    WalkPool *pool = mode == Mode::parallel ? WalkPool::instance() : nullptr;
     Job job(path, pool != nullptr);
-    Walker walker(pool);
+    job.stats.outOfDescriptors = outOfDescriptors;
+    Walker walker(pool, held.count);
     job.running = 1;
     job.noteThread();
     walker.run(job, Task{fd, st.st_dev, st.st_ino, {}, 0});
@@ -763,6 +885,11 @@ std::expected<quint64, FsError> FolderWalker::folderSize(const QString &path, Mo
     if (job.error)
         return std::unexpected(*job.error);
     return job.sum;
+}
+
+quint64 FolderWalker::outOfDescriptorsSoFar()
+{
+    return g_outOfDescriptors.load(std::memory_order_relaxed);
 }
 
 FolderWalker::Mode FolderWalker::defaultMode()

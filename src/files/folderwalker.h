@@ -11,9 +11,15 @@
 // descriptors.
 //
 // - No recursion: an explicit stack of folders, so depth costs heap, not stack.
-// - A bounded number of open folders per walking thread; a folder whose
-//   descriptor was closed to stay in bound is reopened through ".." from its
-//   child and checked to be the same folder (device and inode).
+// - A bounded number of open folders per walking thread, and one budget of
+//   descriptors for all walking threads of the process together, sized from
+//   the open-file limit (DescriptorBudget). A thread that finds the budget
+//   spent closes its outermost folders and goes on with two; one that has
+//   not started yet waits for its two. A folder whose descriptor was closed
+//   is reopened through ".." from its child and checked to be the same
+//   folder (device and inode).
+// - Running out of descriptors or memory fails the measurement (after
+//   waiting a while for descriptors): it never passes for a smaller size.
 // - No path lists: only the sub-folders still to visit on the current branch
 //   are remembered, so memory does not grow with the number of files.
 // - Optionally shared with a small pool of helper threads: whenever a helper
@@ -30,11 +36,13 @@ public:
         quint64 folders = 0;     // folders listed
         quint64 reopened = 0;    // folders reopened after being closed to stay in bound
         quint64 handedOff = 0;   // sub-folders handed to another thread
+        quint64 outOfDescriptors = 0; // opens that failed for lack of descriptors and were tried again
         int peakOpenFolders = 0; // most folder descriptors one walking thread held at once
         int threads = 0;         // threads that took part
     };
 
-    // Folder descriptors one walking thread keeps open at most.
+    // Folder descriptors one walking thread keeps open at most, when the
+    // process's descriptor budget has them to spare.
     static constexpr int kMaxOpenFolders = 64;
 
     [[nodiscard]] static std::expected<quint64, FsError> folderSize(const QString &path, Mode mode, Stats *stats = nullptr);
@@ -42,6 +50,11 @@ public:
     {
         return folderSize(path, defaultMode());
     }
+
+    // Opens that failed for lack of descriptors in every measurement of the
+    // process so far (Stats::outOfDescriptors, summed): none as long as the
+    // descriptor budget leaves the rest of the program enough.
+    [[nodiscard]] static quint64 outOfDescriptorsSoFar();
 
     // Parallel when helper threads are available.
     [[nodiscard]] static Mode defaultMode();

@@ -15,5 +15,11 @@ void postToMain(QObject *context, Fn &&fn)
     QMetaObject::invokeMethod(context, std::forward<Fn>(fn), Qt::QueuedConnection);
 }
 
+// The stack of every worker thread the program starts: what secondary
+// threads get on the other platform, set here too so that code that needs
+// more (a deep recursion) fails in testing, not only on users' machines.
+inline constexpr uint kWorkerStackSize = 512 * 1024;
+
 // The background queue for user-initiated work: one work item per category.
+// Its threads have kWorkerStackSize stacks.
 [[nodiscard]] QThreadPool &backgroundPool();
