@@ -1,17 +1,109 @@
+#include "files/folderwalker.h"
+#include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/iteminspection.h"
 #include "platform/defaults.h"
+#include "platform/descriptorbudget.h"
 #include "platform/queues.h"
 
 #include "support/developerfolder.h"
 #include "support/fixture.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
+
+// Set in the child process that runUnderLowDescriptorLimit starts: the
+// folder holding the developer folder and the sizes to expect.
+const char kLowLimitRunVariable[] = "BRUSHWICK_TEST_LOW_LIMIT_RUN";
+
+// A chain of folders `depth` deep below `path`, each with a file, every
+// fourth with a side folder holding a file: deeper than a walking thread
+// keeps open, so the walk closes folders and comes back to them.
+void writeChain(const QString &path, int depth)
+{
+    // Relative to open folders: creating by full path would cost each level
+    // the whole path again.
+    const auto check = [](bool ok) {
+        if (!ok)
+            qFatal("writeChain: %s", strerror(errno));
+    };
+    const auto writeFileAt = [&](int at, const char *name, off_t size) {
+        const int fd = ::openat(at, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        check(fd >= 0 && ::ftruncate(fd, size) == 0);
+        ::close(fd);
+    };
+    const auto enter = [&](int at, const char *name) {
+        check(::mkdirat(at, name, 0755) == 0);
+        const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(fd >= 0);
+        return fd;
+    };
+    Fixture::makeDir(path);
+    int level = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(level >= 0);
+    for (int i = 0; i < depth; ++i) {
+        writeFileAt(level, "f", 100 + i);
+        if (i % 4 == 0) {
+            const int side = enter(level, "side");
+            writeFileAt(side, "g", 7);
+            ::close(side);
+        }
+        const int next = enter(level, "d");
+        ::close(level);
+        level = next;
+    }
+    ::close(level);
+}
+
+// The standard developer folder and twelve more items, most of them deep,
+// spread over the six categories. Returns the found paths of both, relative
+// to `root`.
+QStringList buildDeepDeveloperFolder(const QString &root)
+{
+    DeveloperFolder::build(root);
+    QStringList found = {
+        "Xcode/iOS DeviceSupport/16.4 (20E247)", "Xcode/iOS DeviceSupport/stray.txt",
+        "Xcode/watchOS DeviceSupport/9.1", "CoreSimulator/Devices/A1B2", "CoreSimulator/Devices/E5F6",
+        "CoreSimulator/Devices/A7B8", "Xcode/UserData/Previews/Simulator Devices/C3D4",
+        "Xcode/DerivedData/Shop-abc", "Xcode/DerivedData/Tiny-def", "Xcode/Archives/2023-05-01",
+        "CoreSimulator/Caches/dyld/22E238/runtime.x", "CoreSimulator/Caches/dyld/22E238/runtime.y",
+    };
+    const QList<std::pair<QString, int>> deep = {
+        {"Xcode/iOS DeviceSupport/17.0 (21A329)", 110},
+        {"Xcode/DerivedData/Deep-1", 120},
+        {"Xcode/DerivedData/Deep-3", 90},
+        {"Xcode/Archives/2024-01-01", 70},
+        {"Xcode/Archives/2024-01-02", 75},
+        {"Xcode/UserData/Previews/Simulator Devices/P2", 60},
+        {"CoreSimulator/Devices/D1", 100},
+        {"CoreSimulator/Devices/D2", 85},
+        {"CoreSimulator/Devices/D3", 95},
+        {"CoreSimulator/Caches/dyld/23A344/runtime.a", 80},
+        {"CoreSimulator/Caches/dyld/23A344/runtime.b", 65},
+    };
+    for (const auto &[relative, depth] : deep) {
+        writeChain(root + "/" + relative, depth);
+        found.append(relative);
+    }
+    // Wide rather than deep: many sub-folders to hand to other threads.
+    for (int i = 0; i < 30; ++i)
+        writeChain(root + QStringLiteral("/Xcode/DerivedData/Wide-2/m%1").arg(i), 5);
+    found.append("Xcode/DerivedData/Wide-2");
+    return found;
+}
 
 struct Expected {
     QString relativePath;
@@ -49,6 +141,87 @@ class TestAnalysisRun : public QObject
         QCOMPARE(data.analyzedCount(), data.itemsCount());
     }
 
+    // Lets every work item end and every step it posted run, so that what a
+    // test checks afterwards can no longer change.
+    static void settle()
+    {
+        QVERIFY(backgroundPool().waitForDone(20000));
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // Everything a run leaves in the categories, in a comparable form.
+    static QStringList snapshot(const AppData &data)
+    {
+        QStringList out;
+        for (const auto &root : data.categoryRoots()) {
+            const Analysis &a = *root.analysis;
+            out << QStringLiteral("category %1: %2 of %3 items, %4 bytes")
+                       .arg(int(a.group()))
+                       .arg(a.analyzedCount())
+                       .arg(a.itemsCount())
+                       .arg(a.totalSize());
+            QStringList items;
+            for (const auto &i : a.items())
+                items << i.path + " " + i.displayName + " " + i.groupLabel.value_or("-") + " "
+                             + QString::number(i.totalSize) + " " + i.modifyDate.toString(Qt::ISODateWithMs);
+            items.sort();
+            out << items;
+            for (const auto &g : a.groupedItems())
+                out << QStringLiteral("group %1: %2 items, %3 bytes").arg(g.group).arg(g.items.size()).arg(g.totalSize);
+        }
+        out << QStringLiteral("all: %1 of %2 items, %3 bytes")
+                   .arg(data.analyzedCount())
+                   .arg(data.itemsCount())
+                   .arg(data.totalSize());
+        return out;
+    }
+
+    // The child's half of runUnderLowDescriptorLimit: whole runs, one after
+    // the other on the same state, in this process with its lowered limit.
+    void runInThisProcessUnderItsLimit(const QString &folder)
+    {
+        QFile expectedFile(folder + "/expected.tsv");
+        QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+        QMap<QString, quint64> expected;
+        for (const QByteArray &line : expectedFile.readAll().split('\n')) {
+            if (const auto tab = line.indexOf('\t'); tab > 0)
+                expected.insert(QString::fromUtf8(line.mid(tab + 1)), line.left(tab).toULongLong());
+        }
+        QCOMPARE(expected.size(), 24);
+
+        struct rlimit limit {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlim_t hard = limit.rlim_max;
+        QVERIFY(limit.rlim_cur <= 64);
+
+        auto defaults = freshDefaults();
+        AppData data(*defaults);
+        for (int run = 0; run < 3; ++run) {
+            if (run == 0)
+                data.setDeveloperPath(folder + "/Developer");
+            else
+                data.analyze();
+            waitForRun(data);
+            settle();
+            QVERIFY2(!data.lastError(), qPrintable(data.lastError()->message()));
+            QMap<QString, quint64> listed;
+            for (const auto &root : data.categoryRoots()) {
+                for (const auto &i : root.analysis->items())
+                    listed.insert(i.path, i.totalSize);
+            }
+            QCOMPARE(listed, expected);
+            QCOMPARE(data.itemsCount(), 24);
+            QCOMPARE(data.analyzedCount(), 24);
+        }
+        // Not by luck or by waiting: the walks kept inside their budget, and
+        // the budget left the rest of the program enough.
+        QCOMPARE(FolderWalker::outOfDescriptorsSoFar(), 0u);
+
+        // The budget raised the soft limit as far as the hard one allows.
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        QCOMPARE(quint64(limit.rlim_cur), std::min<quint64>(hard, DescriptorBudget::kLimitCap));
+    }
+
     void checkCategory(const Analysis &a, const QString &developer, const QList<Expected> &expected)
     {
         QCOMPARE(a.itemsCount(), expected.size());
@@ -79,6 +252,12 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_developer = m_dir.filePath("Developer");
         DeveloperFolder::build(m_developer);
+    }
+
+    void cleanupTestCase()
+    {
+        // rm copes with the deep chains far faster than QTemporaryDir's removal.
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.filePath("deep")});
     }
 
     void fullRun_data()
@@ -201,7 +380,7 @@ private Q_SLOTS:
         data.setDeveloperPath(m_developer); // before any result of the first run arrived
         waitForRun(data);
         // Let anything the first run still had on its way arrive.
-        QTest::qWait(200);
+        settle();
         QCOMPARE(data.itemsCount(), 12);
         QCOMPARE(data.analyzedCount(), 12);
         QCOMPARE(data.simulators()->items().size(), 3);
@@ -210,6 +389,136 @@ private Q_SLOTS:
         for (const auto &i : data.derivedData()->items())
             total += i.totalSize;
         QCOMPARE(data.derivedData()->totalSize(), total);
+    }
+
+    void analyzeAgainReplacesResults()
+    {
+        // "Analyze again" on the same state: every category is reset and
+        // measured anew, so items and totals are those of one run, not two.
+        auto defaults = freshDefaults();
+        AppData data(*defaults);
+        data.setDeveloperPath(m_developer);
+        waitForRun(data);
+        settle();
+        const QStringList first = snapshot(data);
+        QCOMPARE(data.itemsCount(), 12);
+
+        data.analyze();
+        QVERIFY(data.isAnalyzing());
+        waitForRun(data);
+        settle();
+        QCOMPARE(snapshot(data), first);
+    }
+
+    void runUnderLowDescriptorLimit_data()
+    {
+        // The hard limit the child gets; 0: the parent's.
+        QTest::addColumn<quint64>("hard");
+        QTest::newRow("soft and hard limit 64") << quint64(64);
+        QTest::newRow("soft limit 64") << quint64(0);
+    }
+
+    void runUnderLowDescriptorLimit()
+    {
+        // Twenty-four items, most of them deeper than a walking thread keeps
+        // open, six categories walked at once, under an open-file limit of 64:
+        // every item is listed with its size, and nothing is reported, in
+        // every one of several runs. The limit applies from the start of a
+        // process of its own, as with "ulimit -n 64".
+        const QString childFolder = qEnvironmentVariable(kLowLimitRunVariable);
+        if (!childFolder.isEmpty()) {
+            runInThisProcessUnderItsLimit(childFolder);
+            return;
+        }
+        QFETCH(quint64, hard);
+
+        // One folder for both rows; nothing changes it.
+        const QString folder = m_dir.filePath("deep");
+        if (!QFile::exists(folder + "/expected.tsv")) {
+            const QStringList found = buildDeepDeveloperFolder(folder + "/Developer");
+            QByteArray expected;
+            for (const QString &relative : found) {
+                const QString path = folder + "/Developer/" + relative;
+                expected += QByteArray::number(DeveloperFolder::referenceSize(path)) + '\t' + path.toUtf8() + '\n';
+            }
+            Fixture::writeFile(folder + "/expected.tsv", expected);
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kLowLimitRunVariable), folder);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setChildProcessModifier([hard] {
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = 64;
+            if (hard != 0)
+                limit.rlim_max = rlim_t(hard);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+        const QString function = QStringLiteral("runUnderLowDescriptorLimit:") + QString::fromUtf8(QTest::currentDataTag());
+        child.start(QCoreApplication::applicationFilePath(), {function});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestAnalysisRun::runUnderLowDescriptorLimit("), output.constData());
+    }
+
+    void measurementsShortOfDescriptorsAreReported()
+    {
+        // Code elsewhere in the process holds every descriptor while the run
+        // measures. A folder item that cannot be opened for that reason is not
+        // dropped in silence: it counts as analysed, and the run reports the
+        // failure as its error. Items that need no descriptor are still listed.
+        QTemporaryDir dir;
+        const QString developer = dir.filePath("Dev");
+        Fixture::writeFile(developer + "/Xcode/DerivedData/App-1/Build/out.o", 500);
+        Fixture::writeFile(developer + "/Xcode/iOS DeviceSupport/notes.txt", 10);
+        auto defaults = freshDefaults();
+        AppData data(*defaults);
+
+        // Keep every worker busy until the limit is lowered, so that the run's
+        // listing is done first and its measurements all come after.
+        (void)DescriptorBudget::process(); // raises the limit when first used: not after this
+        const int workers = backgroundPool().maxThreadCount();
+        QSemaphore started;
+        QSemaphore gate;
+        const auto openGate = qScopeGuard([&] {
+            gate.release(workers);
+            backgroundPool().waitForDone();
+        });
+        for (int i = 0; i < workers; ++i) {
+            backgroundPool().start([&] {
+                started.release();
+                gate.acquire();
+            });
+        }
+        started.acquire(workers);
+        data.setDeveloperPath(developer);
+        QCOMPARE(data.itemsCount(), 2);
+
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QVERIFY(next >= 0);
+        ::close(next);
+        struct rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(next); // every descriptor below is in use
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        gate.release(workers);
+        const bool drained = backgroundPool().waitForDone(60000);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        QVERIFY(drained);
+        waitForRun(data);
+
+        const QString item = developer + "/Xcode/DerivedData/App-1";
+        const FsError failure{EMFILE, item, FsError::Operation::listFolder};
+        QCOMPARE(data.lastError(), std::optional(AppError::analyzeError(failure.description())));
+        QCOMPARE(data.derivedData()->analyzedCount(), 1);
+        QVERIFY(data.derivedData()->items().isEmpty());
+        QCOMPARE(data.deviceSupport()->items().size(), 1);
+        QCOMPARE(data.deviceSupport()->items().first().totalSize, 10u);
     }
 
     // The window may close, and the state go, while measurements are under way.

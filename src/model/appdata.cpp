@@ -1,6 +1,7 @@
 #include "model/appdata.h"
 
 #include "files/filehelper.h"
+#include "files/resourceshortage.h"
 #include "model/iteminspection.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
@@ -188,20 +189,28 @@ std::optional<QString> AppData::analyzeCategory(Analysis *analysis, const QStrin
     if (!listing)
         return listing.error().description();
 
+    // An inner folder that cannot be listed contributes nothing, silently,
+    // unless the process ran short of descriptors or memory: then its entries
+    // are missing for no reason of their own, and the run says so. The other
+    // folders' entries are still inspected.
     QStringList found;
+    std::optional<QString> shortage;
+    const auto addInner = [&](const std::expected<QStringList, FsError> &inner) {
+        if (inner)
+            found += *inner;
+        else if (isResourceShortage(inner.error().code))
+            shortage = inner.error().description();
+    };
+
     switch (analysis->group()) {
     case AnalysisGroup::coreSimulatorCaches:
-        for (const QString &cacheFolder : *listing) {
-            if (const auto inner = files.listFolder(cacheFolder, true))
-                found += *inner;
-        }
+        for (const QString &cacheFolder : *listing)
+            addInner(files.listFolder(cacheFolder, true));
         break;
     case AnalysisGroup::deviceSupport:
         // The listing above only proves that the folder can be read.
-        for (const QString &platform : deviceSupportPlatformFolders()) {
-            if (const auto entries = files.listFolder(FileHelper::joinPath(folder, platform), false))
-                found += *entries;
-        }
+        for (const QString &platform : deviceSupportPlatformFolders())
+            addInner(files.listFolder(FileHelper::joinPath(folder, platform), false));
         break;
     default:
         found = *listing;
@@ -219,5 +228,5 @@ std::optional<QString> AppData::analyzeCategory(Analysis *analysis, const QStrin
     backgroundPool().start([found = std::move(found), group = analysis->group(), analysis, appData = this, ticket] {
         ItemInspection::inspectItems(found, group, analysis, appData, ticket);
     });
-    return std::nullopt;
+    return shortage;
 }

@@ -85,7 +85,9 @@ Q_SIGNALS:
 
 private:
     // Lists a category folder, resets the category and queues its background
-    // inspection; the listing failure's description when the folder cannot be listed.
+    // inspection. Returns the failure's description when the folder cannot be
+    // listed (nothing is queued then), or when an inner folder could not be
+    // listed for lack of descriptors or memory (the rest is queued).
     [[nodiscard]] std::optional<QString> analyzeCategory(Analysis *analysis, const QString &folder);
 
     Defaults &m_defaults;

@@ -1,6 +1,7 @@
 #include "model/iteminspection.h"
 
 #include "files/filehelper.h"
+#include "files/resourceshortage.h"
 #include "model/analysis.h"
 #include "model/appdata.h"
 #include "platform/propertylist.h"
@@ -79,7 +80,17 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
             return; // a newer run has reset the categories; nothing of ours is wanted
         const auto size = FileHelper::shared().folderSize(path);
         if (!size) {
-            postForRun(ticket, [analysis] { analysis->countFailedItem(); });
+            // An item that cannot be measured is counted without an entry.
+            // When the process ran short of descriptors or memory, the item
+            // itself is fine and the user must learn that it is missing.
+            std::optional<QString> shortage;
+            if (isResourceShortage(size.error().code))
+                shortage = size.error().description();
+            postForRun(ticket, [appData, analysis, shortage = std::move(shortage)] {
+                analysis->countFailedItem();
+                if (shortage)
+                    appData->setLastError(AppError::analyzeError(*shortage));
+            });
             continue;
         }
         QString name = displayName(path, readsDevices);
