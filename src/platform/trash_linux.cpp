@@ -59,6 +59,16 @@ QString quoted(const QByteArray &path)
     return QStringLiteral("\u201C%1\u201D").arg(PathCodec::decode(path));
 }
 
+Failure cannotMake(const QByteArray &folder, int code)
+{
+    return {code, QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(folder), systemText(code))};
+}
+
+Failure cannotReach(const QByteArray &folder, int code)
+{
+    return {code, QStringLiteral("the trash folder %1 cannot be reached: %2").arg(quoted(folder), systemText(code))};
+}
+
 class Fd
 {
 public:
@@ -282,9 +292,8 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
     if (create) {
         if (::mkdirat(parent, name.constData(), 0700) == 0)
             made = true;
-        else if (errno != EEXIST)
-            return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be made: %2")
-                                                      .arg(quoted(shownPath), systemText(errno))});
+        else if (const int code = errno; code != EEXIST)
+            return std::unexpected(cannotMake(shownPath, code));
     }
     Fd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isValid()) {
@@ -292,7 +301,8 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
         if (code == ELOOP)
             return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is a link").arg(quoted(shownPath))});
         if (code == ENOTDIR)
-            return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is not a folder").arg(quoted(shownPath))});
+            return std::unexpected(
+                Failure{code, QStringLiteral("the trash folder %1 is not a folder").arg(quoted(shownPath))});
         return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 cannot be opened: %2")
                                                  .arg(quoted(shownPath), systemText(code))});
     }
@@ -304,7 +314,8 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
         // cannot keep ours (FAT): leave nothing behind.
         if (made)
             ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
-        return std::unexpected(Failure{EPERM, QStringLiteral("the trash folder %1 belongs to someone else").arg(quoted(shownPath))});
+        return std::unexpected(
+            Failure{EPERM, QStringLiteral("the trash folder %1 belongs to someone else").arg(quoted(shownPath))});
     }
     return fd;
 }
@@ -317,7 +328,8 @@ std::expected<TrashFolder, Failure> openTrashFolder(Fd trash, const QByteArray &
     if (::fstat(trash.get(), &st) != 0)
         return std::unexpected(systemFailure(errno));
     if (st.st_dev != device)
-        return std::unexpected(Failure{EXDEV, QStringLiteral("the trash folder %1 is on another file system").arg(quoted(location))});
+        return std::unexpected(
+            Failure{EXDEV, QStringLiteral("the trash folder %1 is on another file system").arg(quoted(location))});
     TrashFolder folder;
     folder.location = location;
     folder.topDir = topDir;
@@ -376,9 +388,8 @@ std::expected<HomeTrashPlace, Failure> placeOfHomeTrash(const QByteArray &trashP
             place.device = st.st_dev;
             return place;
         }
-        if (errno != ENOENT || path == "/")
-            return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be reached: %2")
-                                                      .arg(quoted(trashPath), systemText(errno))});
+        if (const int code = errno; code != ENOENT || path == "/")
+            return std::unexpected(cannotReach(trashPath, code));
         place.missing.prepend(path);
         path = folderOf(path);
     }
@@ -388,15 +399,13 @@ std::expected<TrashFolder, Failure> homeTrash(const QByteArray &trashPath, const
 {
     for (const QByteArray &folder : place.missing) {
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-            return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be made: %2")
-                                                      .arg(quoted(folder), systemText(errno))});
+            return std::unexpected(cannotMake(folder, errno));
     }
     // Only the Trash folder itself must not be a link; the data folder
     // holding it may well be one.
     Fd parent(::open(folderOf(trashPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.isValid())
-        return std::unexpected(Failure{errno, QStringLiteral("the trash folder %1 cannot be reached: %2")
-                                                  .arg(quoted(trashPath), systemText(errno))});
+        return std::unexpected(cannotReach(trashPath, errno));
     const QByteArray name = trashPath.mid(trashPath.lastIndexOf('/') + 1);
     auto trash = openOwnFolder(parent.get(), name, trashPath, false);
     if (!trash)
@@ -431,11 +440,13 @@ std::expected<TrashFolder, Failure> topDirectoryTrash(const QByteArray &topDir, 
 {
     const auto mount = mountAt(topDir);
     if (!mount)
-        return std::unexpected(Failure{ENOTSUP, QStringLiteral("the mount at %1 it is on is not listed by the system").arg(quoted(topDir))});
+        return std::unexpected(
+            Failure{ENOTSUP, QStringLiteral("its mount %1 is not in the system\u2019s mount table").arg(quoted(topDir))});
     if (isSystemInternal(*mount))
-        return std::unexpected(Failure{ENOTSUP, QStringLiteral("trashing on system-internal mounts such as %1 is not supported").arg(quoted(topDir))});
+        return std::unexpected(Failure{
+            ENOTSUP, QStringLiteral("trashing on system-internal mounts such as %1 is not supported").arg(quoted(topDir))});
     if (trashingDisabled(*mount))
-        return std::unexpected(Failure{ENOTSUP, QStringLiteral("the mount at %1 is set to have no trash").arg(quoted(topDir))});
+        return std::unexpected(Failure{ENOTSUP, QStringLiteral("the mount %1 is set to have no trash").arg(quoted(topDir))});
 
     Fd top(::open(topDir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!top.isValid())
@@ -460,7 +471,8 @@ std::expected<TrashFolder, Failure> topDirectoryTrash(const QByteArray &topDir, 
     const QByteArray location = joined(topDir, name);
     auto trash = openOwnFolder(top.get(), name, location, true);
     if (!trash)
-        return std::unexpected(Failure{trash.error().code, QStringLiteral("no trash can be had on its file system: %1").arg(trash.error().reason)});
+        return std::unexpected(Failure{trash.error().code,
+                                       QStringLiteral("no trash can be had on its file system: %1").arg(trash.error().reason)});
     return openTrashFolder(std::move(*trash), location, topDir, device);
 }
 
@@ -575,10 +587,11 @@ std::expected<void, Failure> moveInto(TrashFolder &trash, int folderFd, const It
         const QByteArray infoName = name + kInfoSuffix;
         Fd info(::openat(trash.info.get(), infoName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info.isValid()) {
-            if (errno == EEXIST)
+            const int code = errno;
+            if (code == EEXIST)
                 continue;
-            return std::unexpected(Failure{errno, QStringLiteral("its trash information cannot be made in %1: %2")
-                                                      .arg(quoted(trash.location + "/info"), systemText(errno))});
+            return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be made in %1: %2")
+                                                     .arg(quoted(trash.location + "/info"), systemText(code))});
         }
         if (const int code = writeAndClose(std::move(info), data)) {
             ::unlinkat(trash.info.get(), infoName.constData(), 0);
@@ -597,7 +610,8 @@ std::expected<void, Failure> moveInto(TrashFolder &trash, int folderFd, const It
                                                      .arg(quoted(trash.location))});
         return std::unexpected(systemFailure(code));
     }
-    return std::unexpected(Failure{EEXIST, QStringLiteral("no free name is left for it in %1").arg(quoted(trash.location))});
+    return std::unexpected(
+        Failure{EEXIST, QStringLiteral("no free name is left for it in %1").arg(quoted(trash.location))});
 }
 
 std::expected<void, Failure> trashItem(const QByteArray &bytes)
@@ -647,7 +661,9 @@ std::expected<void, Failure> trashItem(const QByteArray &bytes)
                 return std::unexpected(systemFailure(errno));
             const QByteArray realFolder(real);
             std::free(real);
-            infoPath = realFolder == *topDir ? item->name : realFolder.mid(topDir->size() + (*topDir == "/" ? 0 : 1)) + '/' + item->name;
+            infoPath = realFolder == *topDir
+                           ? item->name
+                           : realFolder.mid(topDir->size() + (*topDir == "/" ? 0 : 1)) + '/' + item->name;
         }
     }
     if (!trash)
@@ -665,7 +681,8 @@ std::expected<void, TrashError> moveToTrash(const QString &path)
     if (moved)
         return {};
     TrashError error;
-    error.description = QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: %2.").arg(path, moved.error().reason);
+    error.description =
+        QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: %2.").arg(path, moved.error().reason);
     error.fullDescription = QStringLiteral("Error Domain=POSIX Code=%1 \"%2\" UserInfo={path=%3}")
                                 .arg(QString::number(moved.error().code), error.description, path);
     return std::unexpected(std::move(error));
