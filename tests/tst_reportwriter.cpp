@@ -32,6 +32,23 @@ private Q_SLOTS:
         QFETCH(QString, printed);
         QCOMPARE(ReportWriter::printable(name), printed);
     }
+
+    void jsonStringEscapes_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("plain") << QStringLiteral("Caf\u00E9 \U0001F4C1") << QByteArray("\"Caf\xC3\xA9 \xF0\x9F\x93\x81\"");
+        QTest::newRow("quotes and controls") << QStringLiteral("\"\\\n\x1b") << QByteArray("\"\\\"\\\\\\n\\u001b\"");
+        QTest::newRow("byte not UTF-8") << PathCodec::decode(QByteArray("a\xff")) << QByteArray("\"a\\udcff\"");
+        // Some readers drop a byte-order mark at the start of a string.
+        QTest::newRow("leading byte-order mark") << QStringLiteral("\uFEFFProj") << QByteArray("\"\\ufeffProj\"");
+    }
+    void jsonStringEscapes()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, json);
+        QCOMPARE(ReportWriter::jsonString(value), json);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReportWriter)

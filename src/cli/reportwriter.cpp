@@ -62,7 +62,8 @@ QByteArray jsonString(const QString &value)
         default:
             break;
         }
-        if (c < 0x20 || c == 0x7f) {
+        // U+FEFF escaped too: some JSON readers drop it at the start of a string.
+        if (c < 0x20 || c == 0x7f || c == 0xfeff) {
             appendEscape(out, c);
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(value.at(i + 1).unicode())) {
             out += QStringView(value).mid(i, 2).toUtf8();
