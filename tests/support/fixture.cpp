@@ -153,7 +153,7 @@ void restoreOwnerAccess(const QString &path)
     giveBackToOwner(QFile::encodeName(path));
 }
 
-SharedTempDir::SharedTempDir()
+SharedTempDir::SharedTempDir() : m_umask(::umask(022))
 {
     QStringList places{QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")};
     places.removeDuplicates();
@@ -174,6 +174,7 @@ SharedTempDir::SharedTempDir()
 
 SharedTempDir::~SharedTempDir()
 {
+    ::umask(m_umask);
     if (!isValid())
         return;
     const QByteArray path = QFile::encodeName(m_path);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 class QImage;
 
 // Small helpers that build fixture trees in a temporary folder.
@@ -34,9 +36,11 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // opens. QTemporaryDir makes a 0700 folder, and the temporary folder itself
 // may lie where that user cannot go; this one is opened to all (0755) and,
 // when the temporary folder is out of the unprivileged user's reach, made in
-// /tmp or /var/tmp instead. On destruction every folder below is given back
-// to its owner (tests take permissions away) and everything is removed by
-// bytes, so names that are not UTF-8 go too.
+// /tmp or /var/tmp instead. While it exists the process's umask is 022, so
+// that what the test makes in it is open to that user whatever umask the
+// test runs with. On destruction every folder below is given back to its
+// owner (tests take permissions away) and everything is removed by bytes, so
+// names that are not UTF-8 go too.
 class SharedTempDir
 {
 public:
@@ -55,6 +59,7 @@ public:
 private:
     QString m_path;
     QString m_error;
+    mode_t m_umask;
 };
 
 // Gives the owner read, write and search on `path` and every folder below
