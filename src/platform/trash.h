@@ -16,7 +16,8 @@ struct TrashError {
 // the desktop does it, so that it can be put back from there. Synchronous.
 // On failure the item is left where it was.
 //
-// Linux: GIO (freedesktop Trash: $XDG_DATA_HOME/Trash, or the top-directory
-// trash of another file system, with a .trashinfo naming the original path).
+// Linux: the freedesktop.org Trash, done in trash_linux.cpp ($XDG_DATA_HOME/Trash,
+// or the top-directory trash of the item's own file system; the .trashinfo is
+// written and flushed before the item moves).
 // macOS: the system Trash.
 [[nodiscard]] std::expected<void, TrashError> moveToTrash(const QString &path);

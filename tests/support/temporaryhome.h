@@ -5,7 +5,7 @@
 // A home folder of the test's own, for tests that use the real Trash: made
 // in the temporary folder and set as HOME (XDG_DATA_HOME unset) for the
 // process, then removed with everything in it. Make it first thing in main(),
-// before anything reads the home: GLib keeps the first value it sees.
+// before anything reads the home.
 class TemporaryHome
 {
 public:
