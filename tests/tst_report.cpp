@@ -1,6 +1,7 @@
 // The headless report, run as a separate process the way a user runs it.
 
 #include "model/formatting.h"
+#include "platform/pathcodec.h"
 
 #include "support/developerfolder.h"
 #include "support/fixture.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,6 +273,56 @@ private Q_SLOTS:
         QVERIFY(text.out.contains("bad\\xff"));
         // QTemporaryDir cannot remove a name that is not UTF-8.
         QVERIFY(::rmdir((base + "bad\xff").constData()) == 0);
+    }
+
+    // A folder named on the command line, or a home, whose bytes are not
+    // UTF-8 is found as it is. QProcess would re-encode such arguments, so
+    // a shell hands the bytes on.
+    void pathsThatAreNotUtf8_data()
+    {
+        QTest::addColumn<bool>("viaHome");
+        QTest::newRow("folder argument") << false;
+        QTest::newRow("home folder") << true;
+    }
+    void pathsThatAreNotUtf8()
+    {
+        QFETCH(bool, viaHome);
+        // Removed by bytes, names that are not UTF-8 included.
+        Fixture::SharedTempDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        const QByteArray root = QFile::encodeName(dir.path()) + "/D\xe9v";
+        const QByteArray developer = viaHome ? root + "/Library/Developer" : root;
+        // Made by bytes: Qt's own file names cannot spell these.
+        QByteArray folder = root;
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        for (const QByteArray part : (viaHome ? QByteArrayList{"Library", "Developer"} : QByteArrayList{})
+                 + QByteArrayList{"Xcode", "DerivedData", "P1"}) {
+            folder += '/' + part;
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        }
+        const int fd = ::open((folder + "/f").constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, QByteArray(1000, 'x').constData(), 1000), ssize_t(1000));
+        ::close(fd);
+
+        QString octal;
+        for (const char c : root)
+            octal += QString::asprintf("\\%03o", unsigned(uchar(c)));
+        const QString script = viaHome ? QStringLiteral("HOME=$(printf '%1') exec \"$0\" --json").arg(octal)
+                                       : QStringLiteral("exec \"$0\" --json \"$(printf '%1')\"").arg(octal);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", freshHome() + "/.config");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, m_report});
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray out = process.readAllStandardOutput();
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        const QJsonObject report = QJsonDocument::fromJson(out).object();
+        // The escape for the byte 0xE9 comes back as the same lone surrogate.
+        QCOMPARE(report.value("developerFolder").toString(),
+                 PathCodec::decode(viaHome ? developer + '/' : developer));
+        QCOMPARE(report.value("totalSize").toInteger(), 1000);
     }
 
     void usage()
