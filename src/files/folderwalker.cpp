@@ -846,7 +846,11 @@ std::expected<quint64, FsError> FolderWalker::folderSize(const QString &path, Mo
         return std::unexpected(FsError{code, path, FsError::Operation::readAttributes});
     }
 
-    Job job(path, pool != nullptr);
+    // On the heap, not on this stack: ThreadSanitizer takes the helpers'
+    // locked reads of a job for races with whatever this thread's earlier,
+    // deeper calls had kept in that stack memory.
+    const auto jobHolder = std::make_unique<Job>(path, pool != nullptr);
+    Job &job = *jobHolder;
     job.stats.outOfDescriptors = outOfDescriptors;
     Walker walker(pool, held.count);
     job.running = 1;
