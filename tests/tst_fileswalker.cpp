@@ -445,9 +445,11 @@ void TestFilesWalker::failuresLeaveNothingOpen()
 {
     // An item whose attributes cannot be read, deep in a wide tree, fails the
     // whole measurement in both modes; no descriptor stays open and nothing
-    // is half-counted. Needs an unprivileged user for the permission.
-    QTemporaryDir tmp;
-    ::chmod(bytesOf(tmp.path()).constData(), 0755);
+    // is half-counted. Needs an unprivileged user for the permission, who
+    // must be able to reach the tree wherever the temporary folder lies.
+    Fixture::SharedTempDir tmp;
+    if (!tmp.isValid())
+        QSKIP(qPrintable(tmp.errorString()));
     const QString root = tmp.filePath(QStringLiteral("r"));
     Fixture::makeDir(root);
     std::mt19937 random(5);
