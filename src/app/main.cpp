@@ -1,5 +1,6 @@
 #include "files/filehelper.h"
 #include "platform/defaults.h"
+#include "platform/descriptorbudget.h"
 #include "platform/localized.h"
 #include "ui/mainwindow.h"
 #include "ui/qtalertpresenter.h"
@@ -31,6 +32,8 @@ QIcon applicationIcon()
 
 int main(int argc, char *argv[])
 {
+    // Raise the open-file limit before anything else opens descriptors.
+    (void)DescriptorBudget::process();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brushwick"));
     QApplication::setOrganizationName(QStringLiteral("Brushwick"));

@@ -7,6 +7,7 @@
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "platform/defaults.h"
+#include "platform/descriptorbudget.h"
 #include "platform/pathcodec.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,8 @@ void fail(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    // Raise the open-file limit before anything else opens descriptors.
+    (void)DescriptorBudget::process();
     QCoreApplication app(argc, argv);
 
     bool asJson = false;

@@ -38,7 +38,8 @@ public:
     // Sum of st_size of every item below a folder (links not followed, hard
     // links counted every time), or the size of a single file or link.
     // A missing or unlistable folder measures 0; an item below it whose
-    // attributes cannot be read fails the whole measurement.
+    // attributes cannot be read fails the whole measurement, and so does
+    // running out of descriptors or memory (after waiting for descriptors).
     [[nodiscard]] std::expected<quint64, FsError> folderSize(const QString &path) const;
     [[nodiscard]] std::expected<QDateTime, FsError> itemModifyDate(const QString &path) const;
 
