@@ -68,23 +68,6 @@ quint64 lstatSize(const QByteArray &path)
     return quint64(st.st_size);
 }
 
-// The names readdir gives for a folder, in its order: the system's order
-// listFolder must keep.
-QList<QByteArray> readdirNames(const QByteArray &path)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 // Runs `check` as the unprivileged user (in a forked child when running as
 // root). It returns 0 when everything held, or the number of the check that
 // failed.
@@ -355,7 +338,7 @@ void TestFileHelper::listFolderKeepsSystemOrderAndTrailingSlash()
 
     QStringList all;
     QStringList folders;
-    for (const QByteArray &name : readdirNames(bytesOf(dir))) {
+    for (const QByteArray &name : Fixture::folderEntries(bytesOf(dir))) {
         if (name == ".DS_Store")
             continue;
         const QString path = dir + QLatin1Char('/') + QString::fromUtf8(name);

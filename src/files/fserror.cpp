@@ -50,29 +50,13 @@ QString textOf(const char *key, const char *english)
     return text == QLatin1String(key) ? QString::fromUtf8(english) : text;
 }
 
-// The reason in words as the C library has it, in English; only for codes
-// the program does not expect to meet.
-QString systemReasonText(int code)
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
-    if (const char *text = ::strerrordesc_np(code))
-        return QString::fromUtf8(text);
-    return QStringLiteral("Unknown error %1").arg(code);
-#else
-    char buffer[256] = {};
-    if (::strerror_r(code, buffer, sizeof buffer) != 0)
-        return QStringLiteral("Unknown error %1").arg(code);
-    return QString::fromUtf8(buffer);
-#endif
-}
-
 QString reasonText(int code)
 {
     for (const Reason &reason : kReasons) {
         if (reason.code == code)
             return textOf(reason.key, reason.english);
     }
-    return systemReasonText(code);
+    return FsError::systemReasonText(code);
 }
 
 QString errnoName(int code)
@@ -131,9 +115,23 @@ QString FsError::reasonDescription(int code)
     return reasonText(code);
 }
 
+QString FsError::systemReasonText(int code)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    if (const char *text = ::strerrordesc_np(code))
+        return QString::fromUtf8(text);
+    return QStringLiteral("Unknown error %1").arg(code);
+#else
+    char buffer[256] = {};
+    if (::strerror_r(code, buffer, sizeof buffer) != 0)
+        return QStringLiteral("Unknown error %1").arg(code);
+    return QString::fromUtf8(buffer);
+#endif
+}
+
 QString FsError::fullDescription() const
 {
     // Diagnostics stay in English, whatever the language of the window.
     return QStringLiteral("Domain=POSIX Code=%1 (%2) \"%3\" Path=\u201C%4\u201D")
-        .arg(QString::number(code), errnoName(code), systemReasonText(code), path);
+        .arg(QString::number(code), errnoName(code), FsError::systemReasonText(code), path);
 }

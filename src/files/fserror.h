@@ -16,6 +16,8 @@ struct FsError {
     [[nodiscard]] QString description() const;
     // The reason for an errno value alone, in the program's language.
     [[nodiscard]] static QString reasonDescription(int code);
+    // The C library's English wording of an errno value, for diagnostics.
+    [[nodiscard]] static QString systemReasonText(int code);
     // Everything known about the failure, for diagnostics (domain, code, path).
     [[nodiscard]] QString fullDescription() const;
 };

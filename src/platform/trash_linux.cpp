@@ -8,6 +8,7 @@
 
 #include "platform/trash.h"
 
+#include "files/fserror.h"
 #include "platform/pathcodec.h"
 
 #include <QByteArray>
@@ -34,24 +35,10 @@ struct Failure {
     QString reason;
 };
 
-// The C library's wording of an errno (English, like the rest of the sentence).
-QString systemText(int code)
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
-    if (const char *text = ::strerrordesc_np(code))
-        return QString::fromUtf8(text);
-    return QStringLiteral("Unknown error %1").arg(code);
-#else
-    char buffer[256] = {};
-    if (::strerror_r(code, buffer, sizeof buffer) != 0)
-        return QStringLiteral("Unknown error %1").arg(code);
-    return QString::fromUtf8(buffer);
-#endif
-}
-
 Failure systemFailure(int code)
 {
-    return {code, systemText(code)};
+    // The C library's wording, English like the rest of the sentence.
+    return {code, FsError::systemReasonText(code)};
 }
 
 QString quoted(const QByteArray &path)
@@ -61,12 +48,12 @@ QString quoted(const QByteArray &path)
 
 Failure cannotMake(const QByteArray &folder, int code)
 {
-    return {code, QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(folder), systemText(code))};
+    return {code, QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(folder), FsError::systemReasonText(code))};
 }
 
 Failure cannotReach(const QByteArray &folder, int code)
 {
-    return {code, QStringLiteral("the trash folder %1 cannot be reached: %2").arg(quoted(folder), systemText(code))};
+    return {code, QStringLiteral("the trash folder %1 cannot be reached: %2").arg(quoted(folder), FsError::systemReasonText(code))};
 }
 
 class Fd
@@ -304,7 +291,7 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
             return std::unexpected(
                 Failure{code, QStringLiteral("the trash folder %1 is not a folder").arg(quoted(shownPath))});
         return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 cannot be opened: %2")
-                                                 .arg(quoted(shownPath), systemText(code))});
+                                                 .arg(quoted(shownPath), FsError::systemReasonText(code))});
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
@@ -591,12 +578,12 @@ std::expected<void, Failure> moveInto(TrashFolder &trash, int folderFd, const It
             if (code == EEXIST)
                 continue;
             return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be made in %1: %2")
-                                                     .arg(quoted(trash.location + "/info"), systemText(code))});
+                                                     .arg(quoted(trash.location + "/info"), FsError::systemReasonText(code))});
         }
         if (const int code = writeAndClose(std::move(info), data)) {
             ::unlinkat(trash.info.get(), infoName.constData(), 0);
             return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be written in %1: %2")
-                                                     .arg(quoted(trash.location + "/info"), systemText(code))});
+                                                     .arg(quoted(trash.location + "/info"), FsError::systemReasonText(code))});
         }
         ::fsync(trash.info.get());
         const int code = renameNoReplace(folderFd, item.name, trash.files.get(), name);

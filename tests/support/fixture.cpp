@@ -88,21 +88,6 @@ bool unprivilegedCanReach(const QString &path)
 
 namespace {
 
-// The entries of a folder, without "." and "..".
-QList<QByteArray> entries(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 bool isFolder(const QByteArray &path)
 {
@@ -122,7 +107,7 @@ void giveBackToOwner(const QByteArray &path)
             continue;
         if ((st.st_mode & S_IRWXU) != S_IRWXU)
             ::chmod(folder.constData(), (st.st_mode & 07777) | S_IRWXU);
-        for (const QByteArray &name : entries(folder))
+        for (const QByteArray &name : folderEntries(folder))
             pending.append(folder + '/' + name);
     }
 }
@@ -139,7 +124,7 @@ void removeTree(const QByteArray &path)
             continue;
         }
         folders.append(entry);
-        for (const QByteArray &name : entries(entry))
+        for (const QByteArray &name : folderEntries(entry))
             pending.append(entry + '/' + name);
     }
     for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
@@ -200,6 +185,21 @@ bool saveScreenshot(const QImage &image, const QString &name)
     if (folder.isEmpty())
         return true;
     return QDir().mkpath(folder) && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QList<QByteArray> folderEntries(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace Fixture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,8 @@ void makeDir(const QString &path);
 // Writes a file of exactly `size` bytes, creating its parent folders.
 void writeFile(const QString &path, qint64 size);
 void writeFile(const QString &path, const QByteArray &content);
+// The names in a folder, in the order readdir gives them, without "." and "..".
+[[nodiscard]] QList<QByteArray> folderEntries(const QByteArray &folder);
 // The size the file system reports for a folder's own entry.
 [[nodiscard]] quint64 ownSize(const QString &path);
 
