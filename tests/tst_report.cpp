@@ -295,7 +295,7 @@ private Q_SLOTS:
         // Made by bytes: Qt's own file names cannot spell these.
         QByteArray folder = root;
         QVERIFY(::mkdir(folder.constData(), 0755) == 0);
-        for (const QByteArray part : (viaHome ? QByteArrayList{"Library", "Developer"} : QByteArrayList{})
+        for (const QByteArray &part : (viaHome ? QByteArrayList{"Library", "Developer"} : QByteArrayList{})
                  + QByteArrayList{"Xcode", "DerivedData", "P1"}) {
             folder += '/' + part;
             QVERIFY(::mkdir(folder.constData(), 0755) == 0);
