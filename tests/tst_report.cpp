@@ -11,9 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "version.h"
+
+#include <ctime>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -26,6 +30,28 @@ struct Result {
     QByteArray out;
     QByteArray err;
 };
+
+// Sets a file's or folder's modification time to `days` days ago.
+void setAge(const QString &path, int days)
+{
+    const struct timespec now = {::time(nullptr) - days * 24 * 60 * 60, 0};
+    const struct timespec times[2] = {now, now};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+QByteArray xmlPlist(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+}
+
+// The last part of each path.
+QStringList names(const QJsonArray &paths)
+{
+    QStringList out;
+    for (const auto &value : paths)
+        out << value.toString().section('/', -1);
+    return out;
+}
 
 QJsonObject category(const QJsonObject &report, const QString &group)
 {
@@ -44,6 +70,7 @@ class TestReport : public QObject
 
     QTemporaryDir m_dir;
     QString m_developer;
+    QString m_selectable;
     QString m_report;
 
     // Runs the report; with `unprivilegedReport`, that copy of it as the
@@ -54,7 +81,9 @@ class TestReport : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.remove("XDG_DATA_HOME"); // the Trash goes in the home
         process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir.path());
         if (!unprivilegedReport.isEmpty()) {
             process.setWorkingDirectory(home);
             process.setChildProcessModifier([] {
@@ -69,12 +98,68 @@ class TestReport : public QObject
         return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
     }
 
+    // A copy of the report that the unprivileged user may run, in `dir`; empty
+    // when this process cannot drop privileges (tests then rely on folder
+    // permissions holding for the owner). The report is linked against
+    // system libraries only, so a copy runs from anywhere.
+    QString unprivilegedCopy(const Fixture::SharedTempDir &dir)
+    {
+        if (!Fixture::canDropPrivileges())
+            return {};
+        const QString copy = dir.filePath("brushwick-report");
+        if (!QFile::exists(copy)) {
+            if (!QFile::copy(m_report, copy) || !QFile::setPermissions(copy, QFileDevice::Permissions(0x7555)))
+                qFatal("cannot copy the report for the unprivileged user");
+        }
+        return copy;
+    }
+
     QString freshHome()
     {
         static int n = 0;
         const QString home = m_dir.filePath(QStringLiteral("home%1").arg(++n));
         Fixture::makeDir(home);
         return home;
+    }
+
+    // Build folders with every kind of info.plist, and two archives: sizes,
+    // ages and projects that the filters tell apart.
+    void buildSelectable()
+    {
+        m_selectable = m_dir.filePath("Selectable");
+        const QString derived = m_selectable + "/Xcode/DerivedData/";
+        const QString present = m_dir.filePath("Projects/Present.xcodeproj");
+        Fixture::makeDir(present);
+        QVERIFY(QFile::link(present, m_dir.filePath("Projects/Link.xcodeproj")));
+        QVERIFY(QFile::link(m_dir.filePath("Projects/Nothing"), m_dir.filePath("Projects/Dangling.xcodeproj")));
+        const QByteArray gone = QFile::encodeName(m_dir.filePath("Projects/Deleted.xcworkspace"));
+        const auto workspace = [](const QByteArray &path) {
+            return xmlPlist("<key>WorkspacePath</key><string>" + path + "</string>");
+        };
+        Fixture::writeFile(derived + "Present-1/info.plist", workspace(QFile::encodeName(present)));
+        Fixture::writeFile(derived + "Present-1/Build/f", 10000);
+        Fixture::writeFile(derived + "Gone-2/info.plist", workspace(gone));
+        Fixture::writeFile(derived + "Gone-2/Build/f", 50000);
+        Fixture::writeFile(derived + "Linked-3/info.plist",
+                           workspace(QFile::encodeName(m_dir.filePath("Projects/Link.xcodeproj"))));
+        Fixture::writeFile(derived + "Dangling-4/info.plist",
+                           workspace(QFile::encodeName(m_dir.filePath("Projects/Dangling.xcodeproj"))));
+        Fixture::writeFile(derived + "Bare-5/Build/f", 2 * 1024 * 1024);
+        Fixture::writeFile(derived + "Damaged-6/info.plist", workspace(gone).left(60));
+        Fixture::writeFile(derived + "Binary-7/info.plist",
+                           DeveloperFolder::plist({{"WorkspacePath", gone.constData()}}, true));
+        Fixture::writeFile(derived + "Number-8/info.plist", xmlPlist("<key>WorkspacePath</key><integer>7</integer>"));
+        Fixture::writeFile(derived + "Relative-9/info.plist", workspace("Projects/Present.xcodeproj"));
+        Fixture::writeFile(m_selectable + "/Xcode/Archives/2026-01-02/Old.xcarchive/f", 2 * 1024 * 1024);
+        Fixture::writeFile(m_selectable + "/Xcode/Archives/2026-01-03/New.xcarchive/f", 10);
+        // Sizes far enough apart that the info.plists' own sizes do not change the order.
+        const QStringList smaller = {"Linked-3", "Dangling-4", "Binary-7", "Damaged-6", "Number-8", "Relative-9"};
+        for (qsizetype i = 0; i < smaller.size(); ++i)
+            Fixture::writeFile(derived + smaller[i] + "/Build/f", 9000 - 1000 * i);
+        // Ages last: writing into a folder changes its date.
+        setAge(derived + "Present-1", 10);
+        setAge(derived + "Gone-2", 40);
+        setAge(m_selectable + "/Xcode/Archives/2026-01-02", 100);
     }
 
 private Q_SLOTS:
@@ -85,7 +170,9 @@ private Q_SLOTS:
             QSKIP("BRUSHWICK_REPORT names the report executable; run this test through CTest");
         m_developer = m_dir.filePath("Developer");
         DeveloperFolder::build(m_developer);
+        buildSelectable();
     }
+
 
     void jsonReport()
     {
@@ -323,6 +410,280 @@ private Q_SLOTS:
         QCOMPARE(report.value("developerFolder").toString(),
                  PathCodec::decode(viaHome ? developer + '/' : developer));
         QCOMPARE(report.value("totalSize").toInteger(), 1000);
+    }
+
+    // What the command line asks for, before anything is analysed.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output"); // expected in stdout (exit 0) or stderr (exit 2)
+
+        const QString version = "brushwick-report " BRUSHWICK_VERSION "\n";
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << version;
+        QTest::newRow("unknown option beside -v") << QStringList{"-v", "--bogus"} << 2 << "Unknown option";
+        QTest::newRow("-v alone") << QStringList{"-v"} << 0 << version;
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "Exit status";
+        QTest::newRow("-h lists every option")
+            << QStringList{"-h"} << 0 << "--older-than <DAYS>";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
+        QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << "only one developer folder";
+        QTest::newRow("missing value") << QStringList{"--category"} << 2 << "Missing value after '--category'";
+        QTest::newRow("unknown category") << QStringList{"--category", "iosDeviceSupport", m_developer} << 2
+                                          << "unknown category \"iosDeviceSupport\"";
+        QTest::newRow("days not a number") << QStringList{"--older-than", "-3"} << 2 << "whole number of days";
+        QTest::newRow("days given twice") << QStringList{"--older-than", "3", "--older-than", "4"} << 2
+                                          << "--older-than can be given only once";
+        QTest::newRow("size without unit") << QStringList{"--larger-than", "1.5"} << 2 << "not \"1.5\"";
+        QTest::newRow("size too large") << QStringList{"--larger-than", "20000000T"} << 2 << "not \"20000000T\"";
+        QTest::newRow("hostile value escaped") << QStringList{"--larger-than", "\x1b[31m"} << 2 << "not \"\\x1b[31m\"";
+        QTest::newRow("trash without filter") << QStringList{"--trash", m_developer} << 2 << "--trash needs a filter";
+        QTest::newRow("print0 with json") << QStringList{"--print0", "--json"} << 2 << "cannot be combined";
+        QTest::newRow("print0 with trash") << QStringList{"--print0", "--trash", "--stale"} << 2
+                                           << "cannot be combined";
+        QTest::newRow("folder does not exist") << QStringList{m_dir.filePath("none")} << 2
+                                               << m_dir.filePath("none") + " does not exist";
+        QTest::newRow("folder is a file") << QStringList{m_developer + "/CoreSimulator/Devices/A1B2/device.plist"} << 2
+                                          << "device.plist is not a folder";
+        QTest::newRow("no Xcode folder") << QStringList{m_developer + "/CoreSimulator"} << 2
+                                         << "holds no folder \"Xcode\"";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        const Result r = run(arguments, freshHome());
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(QString::fromUtf8(r.out).contains(output), r.out.constData());
+            QVERIFY(r.err.isEmpty());
+        } else {
+            QVERIFY(r.out.isEmpty());
+            QVERIFY2(r.err.startsWith("brushwick-report: ") && r.err.count('\n') == 1, r.err.constData());
+            QVERIFY2(QString::fromUtf8(r.err).contains(output), r.err.constData());
+        }
+    }
+
+    // A folder the user may not read is named as such, not as missing.
+    void unreadableFolderArgument()
+    {
+        Fixture::SharedTempDir dir;
+        if (!dir.isValid())
+            QSKIP(qPrintable(dir.errorString()));
+        const QString developer = dir.filePath("Dev");
+        Fixture::makeDir(developer + "/Xcode");
+        QVERIFY(QFile::setPermissions(developer, QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        const QString report = unprivilegedCopy(dir);
+        if (report.isEmpty() && ::access(QFile::encodeName(developer).constData(), R_OK) == 0)
+            QSKIP("folder permissions do not hold for this user");
+        const Result r = run({developer}, dir.path(), report);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains("Dev cannot be read (Permission denied)"), r.err.constData());
+    }
+
+    // Each filter alone and combined; the selection keeps list order, and
+    // the categories' totals stay those of the whole run.
+    void selection_data()
+    {
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QStringList>("selected");
+
+        QTest::newRow("category") << QStringList{"--category", "archives"} << QStringList{"2026-01-02", "2026-01-03"};
+        QTest::newRow("two categories")
+            << QStringList{"--category", "archives", "--category", "derivedData", "--category", "archives"}
+            << QStringList{"Bare-5", "Gone-2", "Present-1", "Linked-3", "Dangling-4", "Binary-7", "Damaged-6",
+                           "Number-8", "Relative-9", "2026-01-02", "2026-01-03"};
+        QTest::newRow("older than") << QStringList{"--older-than", "30"} << QStringList{"Gone-2", "2026-01-02"};
+        QTest::newRow("older than a few days") << QStringList{"--older-than", "5"}
+                                           << QStringList{"Gone-2", "Present-1", "2026-01-02"};
+        QTest::newRow("larger than") << QStringList{"--larger-than", "1M"} << QStringList{"Bare-5", "2026-01-02"};
+        QTest::newRow("larger than bytes") << QStringList{"--larger-than", "2097152"} << QStringList{"Bare-5", "2026-01-02"};
+        QTest::newRow("larger than everything") << QStringList{"--larger-than", "1.5g"} << QStringList{};
+        QTest::newRow("stale") << QStringList{"--stale"} << QStringList{"Gone-2", "Dangling-4", "Binary-7"};
+        QTest::newRow("stale and old") << QStringList{"--stale", "--older-than", "30"} << QStringList{"Gone-2"};
+        QTest::newRow("stale elsewhere") << QStringList{"--stale", "--category", "archives"} << QStringList{};
+        QTest::newRow("category, age and size")
+            << QStringList{"--category", "archives", "--older-than", "30", "--larger-than", "1K"}
+            << QStringList{"2026-01-02"};
+    }
+    void selection()
+    {
+        QFETCH(QStringList, filters);
+        QFETCH(QStringList, selected);
+        const Result all = run({"--json", m_selectable}, freshHome());
+        QCOMPARE(all.exitCode, 0);
+        const QJsonObject whole = QJsonDocument::fromJson(all.out).object();
+        QVERIFY(whole.contains("selection") && whole.value("selection").isNull());
+
+        const Result r = run(QStringList{"--json"} + filters + QStringList{m_selectable}, freshHome());
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject report = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(report.value("totalSize"), whole.value("totalSize"));
+        QCOMPARE(category(report, "archives").value("totalSize"), category(whole, "archives").value("totalSize"));
+        const QJsonObject selection = report.value("selection").toObject();
+        const QJsonArray paths = selection.value("paths").toArray();
+        // Items of equal size may come in either order; ours differ.
+        QCOMPARE(names(paths), selected);
+        QCOMPARE(selection.value("itemsCount").toInteger(), selected.size());
+        qint64 total = 0;
+        for (const auto &c : report.value("categories").toArray()) {
+            for (const auto &item : c.toObject().value("items").toArray()) {
+                if (paths.contains(item.toObject().value("path")))
+                    total += item.toObject().value("totalSize").toInteger();
+            }
+        }
+        QCOMPARE(selection.value("totalSize").toInteger(), total);
+
+        // The text output adds the same selection, in the same rows.
+        const Result text = run(filters + QStringList{m_selectable}, freshHome());
+        QCOMPARE(text.exitCode, 0);
+        const QString out = QString::fromUtf8(text.out);
+        const QString heading = QStringLiteral("\nSelected  %1  %2 %3\n")
+                                    .arg(formatSize(quint64(total)), QString::number(selected.size()),
+                                         selected.size() == 1 ? "item" : "items");
+        QVERIFY2(out.contains(heading), qPrintable(out));
+        const QStringList rows = out.mid(out.indexOf(heading) + heading.size()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), selected.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QVERIFY2(rows[i].endsWith("  " + selected[i]), qPrintable(rows[i]));
+    }
+
+    // What a build folder's info.plist tells about its project.
+    void staleness_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QJsonValue>("workspacePath");
+        QTest::addColumn<QJsonValue>("stale");
+        const QString gone = m_dir.filePath("Projects/Deleted.xcworkspace");
+        QTest::newRow("present") << "Present-1" << QJsonValue(m_dir.filePath("Projects/Present.xcodeproj"))
+                                 << QJsonValue(false);
+        QTest::newRow("missing") << "Gone-2" << QJsonValue(gone) << QJsonValue(true);
+        QTest::newRow("link to a present path")
+            << "Linked-3" << QJsonValue(m_dir.filePath("Projects/Link.xcodeproj")) << QJsonValue(false);
+        QTest::newRow("link to nothing")
+            << "Dangling-4" << QJsonValue(m_dir.filePath("Projects/Dangling.xcodeproj")) << QJsonValue(true);
+        QTest::newRow("no info.plist") << "Bare-5" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("damaged") << "Damaged-6" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("binary") << "Binary-7" << QJsonValue(gone) << QJsonValue(true);
+        QTest::newRow("not a string") << "Number-8" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
+        QTest::newRow("relative path") << "Relative-9" << QJsonValue("Projects/Present.xcodeproj")
+                                       << QJsonValue(QJsonValue::Null);
+    }
+    void staleness()
+    {
+        QFETCH(QString, item);
+        QFETCH(QJsonValue, workspacePath);
+        QFETCH(QJsonValue, stale);
+        // The report runs in the projects' parent folder: a relative path must
+        // not be looked up from there.
+        const Result r = run({"--json", m_selectable}, freshHome());
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject report = QJsonDocument::fromJson(r.out).object();
+        QJsonObject found;
+        for (const auto &value : category(report, "derivedData").value("items").toArray()) {
+            if (value.toObject().value("path").toString().endsWith("/" + item))
+                found = value.toObject();
+        }
+        QVERIFY(!found.isEmpty());
+        QVERIFY(found.contains("workspacePath") && found.contains("stale"));
+        QCOMPARE(found.value("workspacePath"), workspacePath);
+        QCOMPARE(found.value("stale"), stale);
+        // Other categories do not have these fields.
+        const QJsonObject archive = category(report, "archives").value("items").toArray().first().toObject();
+        QVERIFY(!archive.contains("workspacePath") && !archive.contains("stale"));
+    }
+
+    // The selected paths byte for byte, each ended by a NUL, for xargs -0.
+    void print0()
+    {
+        Fixture::SharedTempDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        const QByteArray derived = QFile::encodeName(dir.path()) + "/Xcode/DerivedData/";
+        Fixture::makeDir(dir.filePath("Xcode/DerivedData"));
+        const QList<QByteArray> items = {derived + "two\nlines", derived + "bad\xff", derived + "plain"};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QVERIFY(::mkdir(items[i].constData(), 0755) == 0);
+            const int fd = ::open((items[i] + "/f").constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            const QByteArray content(int(3000 - 1000 * i), 'x');
+            QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+            ::close(fd);
+        }
+        Result r = run({"--print0", "--larger-than", "1K", dir.path()}, freshHome());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, items[0] + '\0' + items[1] + '\0');
+        QVERIFY(r.err.isEmpty());
+        // Without a filter: every item.
+        r = run({"--print0", dir.path()}, freshHome());
+        QCOMPARE(r.out, items[0] + '\0' + items[1] + '\0' + items[2] + '\0');
+    }
+
+    // --trash moves the selection one item at a time, as the window does:
+    // moved items leave the analysis and the totals follow; an item that
+    // cannot be moved stays where it was, and the exit status says so.
+    void trash()
+    {
+        Fixture::SharedTempDir dir;
+        if (!dir.isValid())
+            QSKIP(qPrintable(dir.errorString()));
+        const QString developer = dir.filePath("Dev");
+        const QString movable = developer + "/Xcode/Archives/2026-01-02";
+        const QString pinned = developer + "/Xcode/DerivedData/Pinned-1";
+        Fixture::writeFile(movable + "/A.xcarchive/f", 20000);
+        Fixture::writeFile(developer + "/Xcode/Archives/2026-01-03/B.xcarchive/f", 10);
+        Fixture::writeFile(pinned + "/f", 20000);
+        const QString home = dir.filePath("home");
+        Fixture::makeDir(home);
+        // The build folders' folder cannot be written, so nothing can be moved out of it.
+        const QString report = unprivilegedCopy(dir);
+        if (!report.isEmpty()) {
+            for (const QString &path : {home, developer + "/Xcode/Archives", movable})
+                QVERIFY(::chown(QFile::encodeName(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), 0555) == 0);
+        if (report.isEmpty() && ::access(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), W_OK) == 0)
+            QSKIP("folder permissions do not hold for this user");
+
+        const Result r = run({"--json", "--larger-than", "16K", "--trash", developer}, home, report);
+        QCOMPARE(r.exitCode, 3);
+        const QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(result.value("trashed").toArray(), QJsonArray{movable});
+        const QJsonArray failed = result.value("trashFailed").toArray();
+        QVERIFY2(failed.size() == 1, r.err.constData());
+        QCOMPARE(failed[0].toObject().value("path").toString(), pinned);
+        QVERIFY2(failed[0].toObject().value("error").toString().contains("ermission denied"),
+                 qPrintable(failed[0].toObject().value("error").toString()));
+        // The state after the moves: the moved item left its category, whose
+        // total follows; the failed one is still listed and selected.
+        const QJsonArray archives = category(result, "archives").value("items").toArray();
+        QCOMPARE(archives.size(), 1);
+        QCOMPARE(category(result, "archives").value("totalSize"), archives[0].toObject().value("totalSize"));
+        QCOMPARE(category(result, "archives").value("itemsCount").toInteger(), 2);
+        QCOMPARE(category(result, "derivedData").value("items").toArray().size(), 1);
+        QCOMPARE(result.value("selection").toObject().value("paths").toArray(), QJsonArray{pinned});
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains("brushwick-report: moved to the Trash: " + movable + "\n"), qPrintable(err));
+        QVERIFY2(err.contains("brushwick-report: The item \u201c" + pinned + "\u201d couldn\u2019t be moved to the Trash: Permission denied.\n"),
+                 qPrintable(err));
+
+        // Nothing half-done: the pinned folder is whole, the moved one is in the home's Trash.
+        QVERIFY(QFile::exists(pinned + "/f"));
+        QVERIFY(!QFile::exists(movable));
+        QVERIFY(QFile::exists(home + "/.local/share/Trash/files/2026-01-02/A.xcarchive/f"));
+        const QString trashList = QStandardPaths::findExecutable("trash-list");
+        if (trashList.isEmpty())
+            QSKIP("trash-list (trash-cli) is not installed; the trash was checked by hand above");
+        QProcess lister;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.remove("XDG_DATA_HOME");
+        lister.setProcessEnvironment(env);
+        lister.start(trashList, {});
+        QVERIFY(lister.waitForFinished(60000));
+        const QString listed = QString::fromUtf8(lister.readAllStandardOutput());
+        QVERIFY2(listed.contains(" " + movable + "\n") && !listed.contains(pinned), qPrintable(listed));
     }
 
     void usage()

@@ -1,9 +1,14 @@
 // brushwick-report: analyses a developer folder without a window and prints
 // what the application would show, as text or as JSON. It drives the very
-// same AppData run as the application and only reads the user defaults.
+// same AppData run as the application and only reads the user defaults;
+// with --trash it moves the selected items to the Trash, as the window's
+// trash button does.
 
+#include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
+#include "cli/selection.h"
 #include "files/filehelper.h"
+#include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "platform/defaults.h"
@@ -14,41 +19,20 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "version.h"
 
 namespace {
 
 constexpr int kExitCompleted = 0;
 constexpr int kExitListingFailed = 1;
-constexpr int kExitNotDeveloperFolder = 2;
-
-const char kUsage[] = R"(Usage: brushwick-report [--json] [DEVELOPER_FOLDER]
-
-Analyses a developer folder in the six categories the application shows
-(Device Support, Simulators, SwiftUI Previews, DerivedData, Archives, Caches),
-measures every found item and prints the results, largest first.
-
-DEVELOPER_FOLDER  the folder to analyse. Without it, the folder last chosen in
-                  the application (stored in the user defaults) is used, else
-                  the default developer folder, $HOME/Library/Developer/.
-                  It must hold a folder named "Xcode".
-
-Options:
-  --json          print one JSON object instead of text (see the README)
-  -h, --help      show this help
-
-While it runs and standard error is a terminal, a progress line on standard
-error shows the items analysed of those found and the bytes counted so far.
-The user defaults are read, never written.
-
-Exit status:
-  0  the run completed
-  1  a category folder could not be listed (the output is still printed,
-     with the error)
-  2  the folder is not a developer folder, or the arguments are wrong
-     (a one-line message on standard error, nothing on standard output)
-)";
+constexpr int kExitWrongArguments = 2;
+constexpr int kExitTrashFailed = 3;
 
 void writeOut(const QByteArray &bytes)
 {
@@ -56,9 +40,38 @@ void writeOut(const QByteArray &bytes)
     std::fflush(stdout);
 }
 
-void fail(const QString &message)
+void writeError(const QString &line)
 {
-    std::fprintf(stderr, "brushwick-report: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "brushwick-report: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Why `folder` cannot be analysed before its categories are even looked at,
+// as the end of a sentence that starts with the folder's name.
+std::optional<QString> folderProblem(const QString &folder)
+{
+    const QByteArray bytes = PathCodec::encode(folder);
+    if (bytes.isEmpty() || bytes.contains('\0'))
+        return QStringLiteral("does not exist");
+    struct stat status {};
+    if (::stat(bytes.constData(), &status) != 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return QStringLiteral("does not exist");
+        return QStringLiteral("cannot be read (%1)").arg(FsError::systemReasonText(code));
+    }
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("is not a folder");
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QStringLiteral("cannot be read (%1)").arg(FsError::systemReasonText(errno));
+    ::close(fd);
+    return std::nullopt;
+}
+
+bool isTerminal(int fd)
+{
+    return ::isatty(fd) == 1;
 }
 
 } // namespace
@@ -68,38 +81,43 @@ int main(int argc, char *argv[])
     // Raise the open-file limit before anything else opens descriptors.
     (void)DescriptorBudget::process();
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brushwick-report"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRUSHWICK_VERSION));
 
-    bool asJson = false;
-    std::optional<QString> folderArgument;
     // The arguments as bytes through the path codec: QCoreApplication::arguments()
     // turns a byte that is not UTF-8 into U+FFFD, and such a folder could
     // then not be named at all.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < argc; ++i)
         arguments.append(PathCodec::decode(std::string_view(argv[i])));
-    for (const QString &argument : arguments) {
-        if (argument == QLatin1String("--json")) {
-            asJson = true;
-        } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            writeOut(QByteArray(kUsage));
-            return kExitCompleted;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
-            fail(QStringLiteral("unknown option %1 (see --help)").arg(ReportWriter::printable(argument)));
-            return kExitNotDeveloperFolder;
-        } else if (folderArgument) {
-            fail(QStringLiteral("only one developer folder can be given (see --help)"));
-            return kExitNotDeveloperFolder;
-        } else {
-            folderArgument = argument;
-        }
+    auto parsed = ReportCommandLine::parse(arguments);
+    switch (parsed.action) {
+    case ReportCommandLine::Parsed::Action::help:
+    case ReportCommandLine::Parsed::Action::version:
+        writeOut(parsed.text.toUtf8());
+        return kExitCompleted;
+    case ReportCommandLine::Parsed::Action::error:
+        writeError(parsed.text);
+        return kExitWrongArguments;
+    case ReportCommandLine::Parsed::Action::run:
+        break;
     }
+    ReportOptions &options = parsed.options;
 
     Defaults defaults(Defaults::standardFilePath(), Defaults::Mode::ReadOnly);
     AppData data(defaults);
-    const QString folder = folderArgument.value_or(
-        data.selectedDeveloperPath().value_or(FileHelper::defaultDeveloperFolder()));
+    if (const auto resolved = ReportCommandLine::resolveCategories(options, data); !resolved) {
+        writeError(resolved.error());
+        return kExitWrongArguments;
+    }
+    const QString folder =
+        options.folder.value_or(data.selectedDeveloperPath().value_or(FileHelper::defaultDeveloperFolder()));
+    if (const auto problem = folderProblem(folder)) {
+        writeError(ReportWriter::printable(folder) + QLatin1Char(' ') + *problem);
+        return kExitWrongArguments;
+    }
 
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = isTerminal(STDERR_FILENO);
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     bool progressShown = false;
@@ -109,10 +127,17 @@ int main(int argc, char *argv[])
         std::fflush(stderr);
         progressShown = true;
     };
+    auto clearProgress = [&] {
+        if (progressShown) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            progressShown = false;
+        }
+    };
 
     // changed() comes before the change, so the state is read on the next turn.
     bool checkQueued = false;
-    QObject::connect(&data, &AppData::changed, &app, [&] {
+    const auto connection = QObject::connect(&data, &AppData::changed, &app, [&] {
         if (checkQueued)
             return;
         checkQueued = true;
@@ -129,17 +154,57 @@ int main(int argc, char *argv[])
 
     data.setDeveloperPath(folder);
     if (data.lastError() && data.lastError()->kind() == AppError::Kind::invalidDeveloperPath) {
-        fail(QStringLiteral("%1 is not a developer folder: it holds no folder \"Xcode\"")
-                 .arg(ReportWriter::printable(folder)));
-        return kExitNotDeveloperFolder;
+        writeError(QStringLiteral("%1 is not a developer folder: it holds no folder \"Xcode\"")
+                       .arg(ReportWriter::printable(folder)));
+        return kExitWrongArguments;
     }
     if (!data.isAnalyzed())
         app.exec();
-    if (progressShown) {
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-    }
+    QObject::disconnect(connection);
+    clearProgress();
 
-    writeOut(asJson ? ReportWriter::json(data, folder) : ReportWriter::text(data, folder));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ReportWriter::Extras extras;
+    if (options.trash) {
+        ReportWriter::TrashOutcome outcome;
+        const QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
+        // One at a time, in list order; each success changes the analysis as
+        // the window's trash button does.
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            const AnalysisItem &item = selected[i].item;
+            if (showProgress) {
+                std::fprintf(stderr, "\r\033[KMoving to the Trash: %lld of %lld", static_cast<long long>(i + 1),
+                             static_cast<long long>(selected.size()));
+                std::fflush(stderr);
+                progressShown = true;
+            }
+            const auto moved = selected[i].analysis->moveItemToTrash(item.path);
+            clearProgress();
+            if (moved) {
+                outcome.moved.append(item);
+                writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(item.path)));
+            } else {
+                outcome.failed.append({item, moved.error().description});
+                // The sentence names the item and the reason.
+                writeError(ReportWriter::printable(moved.error().description));
+            }
+        }
+        extras.trash = std::move(outcome);
+    }
+    if (options.hasFilter())
+        extras.selection = Selection::select(data, options.filter, now);
+
+    if (options.print0) {
+        QByteArray out;
+        for (const auto &entry : Selection::select(data, options.filter, now)) {
+            out += PathCodec::encode(entry.item.path);
+            out += '\0';
+        }
+        writeOut(out);
+    } else {
+        writeOut(options.json ? ReportWriter::json(data, folder, extras) : ReportWriter::text(data, folder, extras));
+    }
+    if (extras.trash && !extras.trash->failed.isEmpty())
+        return kExitTrashFailed;
     return data.lastError() ? kExitListingFailed : kExitCompleted;
 }

@@ -1,1 +1,205 @@
 #include "cli/reportoptions.h"
+
+#include "cli/reportwriter.h"
+#include "model/appdata.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include "version.h"
+
+namespace ReportCommandLine {
+
+namespace {
+
+constexpr qint64 kMaxDays = 1'000'000; // some 2700 years: anything more is a typing error
+
+const char kDescription[] = R"(Analyses a developer folder in the six categories the application shows
+(Device Support, Simulators, SwiftUI Previews, DerivedData, Archives, Caches),
+measures every found item and prints the results, largest first. The folder
+is only read, unless --trash is given; nothing is ever deleted.)";
+
+const char kMore[] = R"(
+Filters (--category, --older-than, --larger-than, --stale) select items; they
+combine with AND. With a filter the output adds the selection: its items,
+count and total. The categories' totals stay those of the whole run.
+
+Examples:
+  brushwick-report --json > report.json
+      the whole analysis as one JSON object
+  brushwick-report --category archives --category derivedData
+      select the archives and the build folders
+  brushwick-report --older-than 30
+      select what has not changed for 30 days
+  brushwick-report --larger-than 1.5G
+      select items of more than 1.5 GiB
+  brushwick-report --stale
+      select the build folders of projects that no longer exist
+  brushwick-report --older-than 90 --print0 | xargs -0 du -sh
+      hand the selected paths to another program
+  brushwick-report --stale --trash
+      move the build folders of deleted projects to the Trash
+
+While it runs and standard error is a terminal, a progress line on standard
+error shows the items analysed of those found and the bytes counted so far.
+The user defaults are read, never written.
+
+Exit status:
+  0  the run completed (and every selected item was moved, with --trash)
+  1  a category folder could not be listed (the output is still printed,
+     with the error)
+  2  the arguments are wrong, or the folder does not exist, is not a folder,
+     cannot be read or holds no folder "Xcode" (a one-line message on
+     standard error, nothing on standard output)
+  3  with --trash: at least one item could not be moved to the Trash; it
+     stays where it was
+)";
+
+Parsed failure(const QString &message)
+{
+    Parsed parsed;
+    parsed.action = Parsed::Action::error;
+    parsed.text = message;
+    return parsed;
+}
+
+// The only value of a single-valued option; an error when it is repeated.
+std::expected<std::optional<QString>, QString> singleValue(const QCommandLineParser &parser,
+                                                           const QCommandLineOption &option)
+{
+    const QStringList values = parser.values(option);
+    if (values.size() > 1)
+        return std::unexpected(QStringLiteral("--%1 can be given only once").arg(option.names().constLast()));
+    if (values.isEmpty())
+        return std::optional<QString>();
+    return std::optional<QString>(values.first());
+}
+
+} // namespace
+
+Parsed parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    // "-json" is not "--json": single letters only after one dash.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print one JSON object instead of text (see the README)."));
+    const QCommandLineOption print0(QStringLiteral("print0"),
+                                    QStringLiteral("Print only the selected paths, each followed by a NUL byte, "
+                                                   "for xargs -0. Without a filter, every item."));
+    const QCommandLineOption category(
+        QStringLiteral("category"),
+        QStringLiteral("Select the items of this category; repeat for more. GROUP is the value the JSON shows: "
+                       "deviceSupport, simulators, previews, derivedData, archives or coreSimulatorCaches."),
+        QStringLiteral("GROUP"));
+    const QCommandLineOption olderThan(
+        QStringLiteral("older-than"),
+        QStringLiteral("Select items modified more than DAYS days (of 24 hours) ago; a whole number."),
+        QStringLiteral("DAYS"));
+    const QCommandLineOption largerThan(
+        QStringLiteral("larger-than"),
+        QStringLiteral("Select items of more than SIZE: bytes, or a number with K, M, G or T for KiB, MiB, GiB "
+                       "or TiB as sizes are printed (500M, 1.5G)."),
+        QStringLiteral("SIZE"));
+    const QCommandLineOption stale(QStringLiteral("stale"),
+                                   QStringLiteral("Select the build folders (DerivedData) whose project, named by "
+                                                  "\"WorkspacePath\" in the folder's info.plist, no longer exists."));
+    const QCommandLineOption trash(QStringLiteral("trash"),
+                                   QStringLiteral("Move every selected item to the Trash, one at a time, then print "
+                                                  "the state after the moves. Needs a filter."));
+    parser.addOptions({json, print0, category, olderThan, largerThan, stale, trash});
+    parser.addPositionalArgument(
+        QStringLiteral("DEVELOPER_FOLDER"),
+        QStringLiteral("The folder to analyse; it must hold a folder named \"Xcode\". Without it, the folder last "
+                       "chosen in the application (from the user defaults), else $HOME/Library/Developer/."),
+        QStringLiteral("[DEVELOPER_FOLDER]"));
+
+    if (!parser.parse(arguments))
+        return failure(ReportWriter::printable(parser.errorText()) + QStringLiteral(" (see --help)"));
+    if (parser.isSet(help)) {
+        Parsed parsed;
+        parsed.action = Parsed::Action::help;
+        // Qt names the program as it was started, path and all.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+        if (text.startsWith(QStringLiteral("Usage: ")) && options > 0)
+            text.replace(7, options - 7, QStringLiteral("brushwick-report"));
+        parsed.text = text + QString::fromUtf8(kMore);
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        Parsed parsed;
+        parsed.action = Parsed::Action::version;
+        parsed.text = QStringLiteral("brushwick-report %1\n").arg(QStringLiteral(BRUSHWICK_VERSION));
+        return parsed;
+    }
+
+    Parsed parsed;
+    ReportOptions &options = parsed.options;
+    options.json = parser.isSet(json);
+    options.print0 = parser.isSet(print0);
+    options.trash = parser.isSet(trash);
+    options.filter.staleOnly = parser.isSet(stale);
+    options.categoryNames = parser.values(category);
+
+    const auto days = singleValue(parser, olderThan);
+    if (!days)
+        return failure(days.error());
+    if (*days) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        bool ok = digits.match(**days).hasMatch();
+        const qint64 value = ok ? (*days)->toLongLong(&ok) : 0;
+        if (!ok || value > kMaxDays)
+            return failure(QStringLiteral("--older-than takes a whole number of days, not \"%1\"")
+                               .arg(ReportWriter::printable(**days)));
+        options.filter.olderThanDays = value;
+    }
+    const auto size = singleValue(parser, largerThan);
+    if (!size)
+        return failure(size.error());
+    if (*size) {
+        options.filter.largerThan = Selection::parseSize(**size);
+        if (!options.filter.largerThan)
+            return failure(QStringLiteral("--larger-than takes a size such as 4096, 500M or 1.5G, not \"%1\"")
+                               .arg(ReportWriter::printable(**size)));
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return failure(QStringLiteral("only one developer folder can be given (see --help)"));
+    if (!positional.isEmpty())
+        options.folder = positional.first();
+
+    if (options.print0 && options.json)
+        return failure(QStringLiteral("--print0 and --json cannot be combined"));
+    if (options.print0 && options.trash)
+        return failure(QStringLiteral("--print0 and --trash cannot be combined"));
+    // Never a whole developer folder by accident.
+    if (options.trash && !options.hasFilter())
+        return failure(QStringLiteral("--trash needs a filter (--category, --older-than, --larger-than or --stale)"));
+    return parsed;
+}
+
+std::expected<void, QString> resolveCategories(ReportOptions &options, const AppData &data)
+{
+    QStringList known;
+    for (const auto &root : data.categoryRoots())
+        known.append(rawValue(root.analysis->group()));
+    options.filter.categories.clear();
+    for (const QString &name : std::as_const(options.categoryNames)) {
+        const qsizetype index = known.indexOf(name);
+        if (index < 0)
+            return std::unexpected(QStringLiteral("unknown category \"%1\"; one of %2")
+                                       .arg(ReportWriter::printable(name), known.join(QStringLiteral(", "))));
+        const AnalysisGroup group = data.categoryRoots().at(index).analysis->group();
+        if (!options.filter.categories.contains(group))
+            options.filter.categories.append(group);
+    }
+    return {};
+}
+
+} // namespace ReportCommandLine

@@ -1,1 +1,49 @@
 #pragma once
+
+#include "cli/selection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <optional>
+
+class AppData;
+
+// The report's command line.
+struct ReportOptions {
+    bool json = false;
+    // Only the selected paths, each followed by a NUL byte.
+    bool print0 = false;
+    // Move every selected item to the Trash before printing.
+    bool trash = false;
+    std::optional<QString> folder;
+    // As given; checked against the run's categories by resolveCategories.
+    QStringList categoryNames;
+    // Everything but the categories.
+    Selection::Filter filter;
+
+    [[nodiscard]] bool hasFilter() const { return !categoryNames.isEmpty() || !filter.isEmpty(); }
+};
+
+namespace ReportCommandLine {
+
+// What the command line asks for: a run, or text to print and leave.
+struct Parsed {
+    enum class Action { run, help, version, error };
+    Action action = Action::run;
+    ReportOptions options;
+    // Help or version text for standard output, or a one-line error for
+    // standard error (printable, without the program's name).
+    QString text;
+};
+
+// `arguments` starts with the program's name.
+[[nodiscard]] Parsed parse(const QStringList &arguments);
+
+// Fills options.filter.categories from options.categoryNames: the raw values
+// of the run's categories. The error names the first unknown value.
+[[nodiscard]] std::expected<void, QString> resolveCategories(ReportOptions &options, const AppData &data);
+
+} // namespace ReportCommandLine

@@ -33,6 +33,43 @@ QByteArray dateText(const QDateTime &date)
     return date.toUTC().toString(Qt::ISODate).toLatin1();
 }
 
+QByteArray pathList(const auto &items, const auto &pathOf)
+{
+    QByteArray out = "[";
+    bool first = true;
+    for (const auto &item : items) {
+        if (!first)
+            out += ", ";
+        first = false;
+        out += jsonString(pathOf(item));
+    }
+    out += ']';
+    return out;
+}
+
+quint64 sizeOf(const QList<Selection::Entry> &entries)
+{
+    quint64 total = 0;
+    for (const auto &entry : entries)
+        total += entry.item.totalSize;
+    return total;
+}
+
+QString itemRow(const AnalysisItem &item)
+{
+    QString row = QStringLiteral("  %1  %2  %3").arg(formatSize(item.totalSize).rightJustified(8),
+                                                     formatDate(item.modifyDate), printable(item.displayName));
+    if (item.groupLabel)
+        row += QStringLiteral("  [%1]").arg(printable(*item.groupLabel));
+    row += QLatin1Char('\n');
+    return row;
+}
+
+QString countText(qsizetype count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
 } // namespace
 
 QByteArray jsonString(const QString &value)
@@ -122,7 +159,7 @@ QString printable(const QString &value)
     return out;
 }
 
-QByteArray json(const AppData &data, const QString &developerFolder)
+QByteArray json(const AppData &data, const QString &developerFolder, const Extras &extras)
 {
     QByteArray out;
     out += "{\"developerFolder\": " + jsonString(developerFolder);
@@ -152,6 +189,12 @@ QByteArray json(const AppData &data, const QString &developerFolder)
             out += ", \"totalSize\": " + number(item.totalSize);
             out += ", \"modifyDate\": \"" + dateText(item.modifyDate) + '"';
             out += ", \"groupLabel\": " + (item.groupLabel ? jsonString(*item.groupLabel) : QByteArray("null"));
+            if (a.group() == AnalysisGroup::derivedData) {
+                out += ", \"workspacePath\": "
+                       + (item.workspacePath ? jsonString(*item.workspacePath) : QByteArray("null"));
+                out += ", \"stale\": ";
+                out += item.stale ? (*item.stale ? "true" : "false") : "null";
+            }
             out += '}';
         }
         out += "], \"groups\": [";
@@ -175,11 +218,30 @@ QByteArray json(const AppData &data, const QString &developerFolder)
     const auto &error = data.lastError();
     out += error ? jsonString(error->kind() == AppError::Kind::analyzeError ? error->message() : error->id())
                  : QByteArray("null");
+    out += ",\n \"selection\": ";
+    if (const auto &selection = extras.selection) {
+        out += "{\"totalSize\": " + number(sizeOf(*selection));
+        out += ", \"itemsCount\": " + number(qint64(selection->size()));
+        out += ", \"paths\": " + pathList(*selection, [](const Selection::Entry &e) { return e.item.path; });
+        out += '}';
+    } else {
+        out += "null";
+    }
+    if (const auto &trash = extras.trash) {
+        out += ",\n \"trashed\": " + pathList(trash->moved, [](const AnalysisItem &item) { return item.path; });
+        out += ",\n \"trashFailed\": [";
+        for (qsizetype i = 0; i < trash->failed.size(); ++i) {
+            out += i > 0 ? ", " : "";
+            out += "{\"path\": " + jsonString(trash->failed[i].item.path);
+            out += ", \"error\": " + jsonString(trash->failed[i].error) + '}';
+        }
+        out += ']';
+    }
     out += "}\n";
     return out;
 }
 
-QByteArray text(const AppData &data, const QString &developerFolder)
+QByteArray text(const AppData &data, const QString &developerFolder, const Extras &extras)
 {
     QString out;
     out += QStringLiteral("Developer folder: %1\n").arg(printable(developerFolder));
@@ -193,19 +255,30 @@ QByteArray text(const AppData &data, const QString &developerFolder)
         if (data.isSkippedInRun(&a))
             out += QStringLiteral("  (folder missing, skipped)");
         out += QLatin1Char('\n');
-        for (const auto &item : a.items()) {
-            out += QStringLiteral("  %1  %2  %3").arg(formatSize(item.totalSize).rightJustified(8),
-                                                      formatDate(item.modifyDate), printable(item.displayName));
-            if (item.groupLabel)
-                out += QStringLiteral("  [%1]").arg(printable(*item.groupLabel));
-            out += QLatin1Char('\n');
-        }
+        for (const auto &item : a.items())
+            out += itemRow(item);
     }
     out += QStringLiteral("\nTotal  %1  %2 of %3 analysed\n")
                .arg(formatSize(data.totalSize()), QString::number(data.analyzedCount()),
                     QString::number(data.itemsCount()));
     if (const auto &error = data.lastError(); error && error->kind() == AppError::Kind::analyzeError)
         out += QStringLiteral("Error: %1\n").arg(printable(error->message()));
+    if (const auto &trash = extras.trash) {
+        quint64 moved = 0;
+        for (const auto &item : trash->moved)
+            moved += item.totalSize;
+        out += QStringLiteral("\nMoved to the Trash  %1  %2\n").arg(formatSize(moved), countText(trash->moved.size()));
+        if (!trash->failed.isEmpty()) {
+            out += QStringLiteral("Not moved  %1\n").arg(countText(trash->failed.size()));
+            for (const auto &failure : trash->failed)
+                out += QStringLiteral("  %1: %2\n").arg(printable(failure.item.path), printable(failure.error));
+        }
+    }
+    if (const auto &selection = extras.selection) {
+        out += QStringLiteral("\nSelected  %1  %2\n").arg(formatSize(sizeOf(*selection)), countText(selection->size()));
+        for (const auto &entry : *selection)
+            out += itemRow(entry.item);
+    }
     return out.toUtf8();
 }
 

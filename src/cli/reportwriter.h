@@ -1,15 +1,37 @@
 #pragma once
 
+#include "cli/selection.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 class AppData;
 
 // Writes the results of a finished run, as text for people or as one JSON object.
 namespace ReportWriter {
 
-[[nodiscard]] QByteArray json(const AppData &data, const QString &developerFolder);
-[[nodiscard]] QByteArray text(const AppData &data, const QString &developerFolder);
+// What was moved to the Trash, and what could not be, with the reason.
+struct TrashOutcome {
+    struct Failure {
+        AnalysisItem item;
+        QString error;
+    };
+    QList<AnalysisItem> moved;
+    QList<Failure> failed;
+};
+
+// What a run printed besides the analysis: the items its filters selected
+// (no value without a filter), and what --trash did.
+struct Extras {
+    std::optional<QList<Selection::Entry>> selection;
+    std::optional<TrashOutcome> trash;
+};
+
+[[nodiscard]] QByteArray json(const AppData &data, const QString &developerFolder, const Extras &extras = {});
+[[nodiscard]] QByteArray text(const AppData &data, const QString &developerFolder, const Extras &extras = {});
 
 // A JSON string literal. Paths may hold lone surrogates that stand for bytes
 // that are not UTF-8; they are written as \uXXXX escapes, so nothing is lost.

@@ -185,3 +185,60 @@ void Analysis::sortGroups()
         sortLargestFirst(group.items);
     }
 }
+
+std::expected<void, TrashError> Analysis::moveItemToTrash(const QString &path)
+{
+    auto moved = moveToTrash(path);
+    if (moved)
+        removeTrashedItem(path);
+    return moved;
+}
+
+bool Analysis::removeTrashedItem(const QString &path)
+{
+    announceChange();
+
+    const QString key = normalizedForComparison(path);
+    qsizetype position = -1;
+    {
+        const QList<AnalysisItem> &list = items();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list[i].path == path || normalizedForComparison(list[i].path) == key) {
+                position = i;
+                break;
+            }
+        }
+    }
+    if (position < 0)
+        return false;
+    const AnalysisItem removed = items()[position];
+    modifyItems([position](QList<AnalysisItem> &list) { list.removeAt(position); });
+
+    // Recomputed from what is left, never decremented.
+    quint64 total = 0;
+    for (const auto &item : items())
+        total += item.totalSize;
+    setTotalSize(total);
+
+    if (!removed.groupLabel)
+        return true;
+    qsizetype groupIndex = -1;
+    for (qsizetype i = 0; i < m_groupedItems.size(); ++i) {
+        if (textEquals(m_groupedItems[i].group, *removed.groupLabel)) {
+            groupIndex = i;
+            break;
+        }
+    }
+    if (groupIndex < 0)
+        return true;
+    // Only the first group with the label; an emptied group stays, nothing is re-sorted.
+    modifyGroupedItems([groupIndex, &removed](QList<AnalysisItemGroup> &list) {
+        AnalysisItemGroup &group = list[groupIndex];
+        group.items.removeIf([&removed](const AnalysisItem &item) { return item.id == removed.id; });
+        quint64 groupTotal = 0;
+        for (const auto &item : std::as_const(group.items))
+            groupTotal += item.totalSize;
+        group.totalSize = groupTotal;
+    });
+    return true;
+}

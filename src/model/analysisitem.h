@@ -15,6 +15,11 @@ struct AnalysisItem {
     quint64 totalSize = 0;
     QDateTime modifyDate;
     std::optional<QString> groupLabel;
+    // Build folders only: the project the folder was built from, as its
+    // info.plist names it, and whether that project is gone (no value when
+    // that cannot be told).
+    std::optional<QString> workspacePath;
+    std::optional<bool> stale;
 
     // Builds a record with a fresh random identity.
     [[nodiscard]] static AnalysisItem make(QString path, QString displayName, quint64 totalSize,

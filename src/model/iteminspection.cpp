@@ -4,10 +4,14 @@
 #include "files/resourceshortage.h"
 #include "model/analysis.h"
 #include "model/appdata.h"
+#include "platform/pathcodec.h"
 #include "platform/propertylist.h"
 #include "platform/queues.h"
 
 #include <QCoreApplication>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace ItemInspection {
 
@@ -48,6 +52,29 @@ QString displayName(const QString &path, bool readDeviceDescription)
     return name.toString() + QStringLiteral(" (") + *label + QLatin1Char(')');
 }
 
+Workspace workspace(const QString &buildFolder)
+{
+    Workspace result;
+    const auto info = PropertyList::readDictionary(FileHelper::joinPath(buildFolder, QStringLiteral("info.plist")));
+    if (!info)
+        return result;
+    const QVariant value = info->value(QStringLiteral("WorkspacePath"));
+    if (value.typeId() != QMetaType::QString)
+        return result;
+    result.path = value.toString();
+    // A relative path would be looked up from wherever this program runs.
+    const QByteArray bytes = PathCodec::encode(*result.path);
+    if (!bytes.startsWith('/') || bytes.contains('\0'))
+        return result;
+    struct stat status {};
+    if (::stat(bytes.constData(), &status) == 0)
+        result.stale = false;
+    else if (errno == ENOENT || errno == ENOTDIR)
+        result.stale = true;
+    // Anything else (no permission, a link loop, an I/O error) does not tell.
+    return result;
+}
+
 namespace {
 
 // Posts a step of this run to the main thread. The post goes to the
@@ -74,6 +101,7 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
                   const RunTicket &ticket)
 {
     const bool readsDevices = group == AnalysisGroup::simulators || group == AnalysisGroup::previews;
+    const bool readsWorkspaces = group == AnalysisGroup::derivedData;
 
     for (const QString &path : paths) {
         if (!ticket.isCurrent())
@@ -94,14 +122,16 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
             continue;
         }
         QString name = displayName(path, readsDevices);
-        postForRun(ticket, [appData, analysis, path, name = std::move(name), bytes = *size] {
-            addFoundItem(*appData, path, analysis, name, bytes);
+        Workspace project = readsWorkspaces ? workspace(path) : Workspace{};
+        postForRun(ticket, [appData, analysis, path, name = std::move(name), bytes = *size, project = std::move(project)] {
+            addFoundItem(*appData, path, analysis, name, bytes, project);
         });
     }
     postForRun(ticket, [appData, analysis] { appData->finishCategory(analysis); });
 }
 
-void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName, quint64 size)
+void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName, quint64 size,
+                  Workspace workspace)
 {
     appData.announceChange();
 
@@ -116,7 +146,10 @@ void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, con
     const auto date = FileHelper::shared().itemModifyDate(path);
     QDateTime modifyDate = date ? *date : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
 
-    analysis->addItem(AnalysisItem::make(path, displayName, size, std::move(modifyDate), std::move(groupLabel)));
+    AnalysisItem item = AnalysisItem::make(path, displayName, size, std::move(modifyDate), std::move(groupLabel));
+    item.workspacePath = std::move(workspace.path);
+    item.stale = workspace.stale;
+    analysis->addItem(item);
 }
 
 } // namespace ItemInspection

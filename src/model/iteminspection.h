@@ -28,6 +28,17 @@ namespace ItemInspection {
 // that file does not give both as text) the entry's own name.
 [[nodiscard]] QString displayName(const QString &path, bool readDeviceDescription);
 
+// What a build folder's "info.plist" says about the project it was built
+// from: the string under "WorkspacePath", and whether that path is gone. A
+// missing, unreadable or damaged file, or a value that is not text, gives
+// neither; a path that is not absolute, or whose existence cannot be told,
+// gives no staleness.
+struct Workspace {
+    std::optional<QString> path;
+    std::optional<bool> stale;
+};
+[[nodiscard]] Workspace workspace(const QString &buildFolder);
+
 // Which run a work item belongs to. The work item stops early, and its posts
 // are dropped, once `live` no longer holds `generation`.
 struct RunTicket {
@@ -48,6 +59,6 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
 
 // Main-thread step for one measured path: builds the item and adds it.
 void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName,
-                  quint64 size);
+                  quint64 size, Workspace workspace = {});
 
 } // namespace ItemInspection

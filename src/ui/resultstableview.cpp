@@ -1,9 +1,7 @@
 #include "ui/resultstableview.h"
 
 #include "model/analysis.h"
-#include "model/textequality.h"
 #include "platform/console.h"
-#include "platform/trash.h"
 #include "ui/resultsmodel.h"
 #include "ui/reveal.h"
 
@@ -144,55 +142,11 @@ void ResultsTableView::revealItem(const AnalysisItem &item)
 
 void ResultsTableView::trashItem(const QString &path)
 {
-    const auto moved = moveToTrash(path);
+    const auto moved = m_analysis.moveItemToTrash(path);
     if (!moved) {
         // Reported on standard output only; the list stays as it is and the
         // button can be pressed again.
         Console::writeLine(moved.error().description);
         Console::writeLine(moved.error().fullDescription);
-        return;
     }
-    m_analysis.announceChange();
-
-    const QString key = normalizedForComparison(path);
-    const QList<AnalysisItem> &items = m_analysis.items();
-    qsizetype position = -1;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items[i].path == path || normalizedForComparison(items[i].path) == key) {
-            position = i;
-            break;
-        }
-    }
-    if (position < 0)
-        return;
-    const AnalysisItem removed = items[position];
-    m_analysis.modifyItems([position](QList<AnalysisItem> &list) { list.removeAt(position); });
-
-    // Recomputed from what is left, never decremented.
-    quint64 total = 0;
-    for (const auto &item : m_analysis.items())
-        total += item.totalSize;
-    m_analysis.setTotalSize(total);
-
-    if (!removed.groupLabel)
-        return;
-    const QList<AnalysisItemGroup> &groups = m_analysis.groupedItems();
-    qsizetype groupIndex = -1;
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        if (textEquals(groups[i].group, *removed.groupLabel)) {
-            groupIndex = i;
-            break;
-        }
-    }
-    if (groupIndex < 0)
-        return;
-    // Only the first group with the label; an emptied group stays, nothing is re-sorted.
-    m_analysis.modifyGroupedItems([groupIndex, &removed](QList<AnalysisItemGroup> &list) {
-        AnalysisItemGroup &group = list[groupIndex];
-        group.items.removeIf([&removed](const AnalysisItem &item) { return item.id == removed.id; });
-        quint64 groupTotal = 0;
-        for (const auto &item : std::as_const(group.items))
-            groupTotal += item.totalSize;
-        group.totalSize = groupTotal;
-    });
 }
