@@ -14,6 +14,13 @@ import random
 import sys
 
 
+def write_info_plist(project, dest, i):
+    """The build folder's info.plist: every other one names a project that is gone."""
+    workspace = dest if i % 2 == 0 else os.path.join(dest, "gone", "Project%d.xcodeproj" % i)
+    with open(os.path.join(project, "info.plist"), "wb") as f:
+        plistlib.dump({"WorkspacePath": workspace, "LastAccessedDate": 0}, f)
+
+
 def make_tree(root, files, rng, depth=3, fanout=8):
     """Spreads `files` files over nested folders below root."""
     os.makedirs(root, exist_ok=True)
@@ -66,7 +73,9 @@ def main():
 
     derived = os.path.join(dest, "Xcode", "DerivedData")
     for i in range(40):
-        made += make_tree(os.path.join(derived, "Project%d-abcdefghij%d" % (i, i)), count(shares["derived"], 40), rng)
+        project = os.path.join(derived, "Project%d-abcdefghij%d" % (i, i))
+        made += make_tree(project, count(shares["derived"], 40), rng)
+        write_info_plist(project, dest, i)
 
     archives = os.path.join(dest, "Xcode", "Archives")
     for i in range(30):
