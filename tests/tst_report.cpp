@@ -7,6 +7,7 @@
 #include "support/fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,6 +169,8 @@ private Q_SLOTS:
         m_report = qEnvironmentVariable("BRUSHWICK_REPORT");
         if (m_report.isEmpty())
             QSKIP("BRUSHWICK_REPORT names the report executable; run this test through CTest");
+        // The report runs in another working folder.
+        m_report = QFileInfo(m_report).absoluteFilePath();
         m_developer = m_dir.filePath("Developer");
         DeveloperFolder::build(m_developer);
         buildSelectable();
