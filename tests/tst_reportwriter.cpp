@@ -1,6 +1,8 @@
-// The report's writers on their own: names printed on a terminal.
+// The report's writers on their own: names printed on a terminal; sizes read
+// from the command line.
 
 #include "cli/reportwriter.h"
+#include "cli/selection.h"
 #include "platform/pathcodec.h"
 
 #include <QTest>
@@ -10,6 +12,36 @@ class TestReportWriter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Exact to the byte at the edges of 64 bits and of binary fractions.
+    void sizes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<quint64>>("bytes");
+        const std::optional<quint64> refused;
+        const quint64 gib = quint64(1) << 30;
+        QTest::newRow("bytes") << "4096" << std::optional<quint64>(4096);
+        QTest::newRow("largest 64-bit") << "18446744073709551615" << std::optional(std::numeric_limits<quint64>::max());
+        QTest::newRow("beyond 64 bits") << "18446744073709551616" << refused;
+        QTest::newRow("units, either case, optional B") << "2gB" << std::optional(2 * gib);
+        QTest::newRow("fraction") << "1.5K" << std::optional<quint64>(1536);
+        QTest::newRow("fraction rounded down") << "0.001K" << std::optional<quint64>(1);
+        QTest::newRow("fraction just under a whole") << "1.99999999999999999999T" << std::optional((quint64(2) << 40) - 1);
+        QTest::newRow("largest in T") << "16777215T" << std::optional(quint64(16777215) << 40);
+        QTest::newRow("beyond 64 bits in T") << "16777216T" << refused;
+        QTest::newRow("fraction of a byte") << "0.5" << refused;
+        QTest::newRow("negative") << "-1K" << refused;
+        QTest::newRow("exponent") << "1e9" << refused;
+        QTest::newRow("space") << "1 K" << refused;
+        QTest::newRow("other unit") << "1P" << refused;
+        QTest::newRow("empty") << "" << refused;
+    }
+    void sizes()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<quint64>, bytes);
+        QCOMPARE(Selection::parseSize(text), bytes);
+    }
+
     void printableEscapes_data()
     {
         QTest::addColumn<QString>("name");

@@ -4,7 +4,9 @@
 
 #include <QRegularExpression>
 
-#include <cmath>
+#include <QVarLengthArray>
+
+#include <limits>
 
 namespace Selection {
 
@@ -55,9 +57,23 @@ std::optional<quint64> parseSize(QStringView text)
         return std::nullopt;
     quint64 bytes = whole << shift;
     if (!fraction.isEmpty()) {
-        // At most 40 bits of unit below 1: exact enough in a double, rounded down.
-        const double part = QStringLiteral("0.%1").arg(fraction).toDouble();
-        const auto extra = quint64(std::floor(part * double(quint64(1) << shift)));
+        // Exactly, in decimal: double the fraction's digits once per bit of
+        // the unit, collecting what carries over into whole bytes.
+        if (fraction.size() > 64)
+            return std::nullopt;
+        QVarLengthArray<int, 64> digits;
+        for (const QChar c : fraction)
+            digits.append(c.unicode() - u'0');
+        quint64 extra = 0;
+        for (int bit = 0; bit < shift; ++bit) {
+            int carry = 0;
+            for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+                const int doubled = digits[i] * 2 + carry;
+                digits[i] = doubled % 10;
+                carry = doubled / 10;
+            }
+            extra = extra * 2 + quint64(carry);
+        }
         if (bytes > std::numeric_limits<quint64>::max() - extra)
             return std::nullopt;
         bytes += extra;
