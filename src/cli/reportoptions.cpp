@@ -120,7 +120,8 @@ Parsed parse(const QStringList &arguments)
 
     if (!parser.parse(arguments))
         return failure(ReportWriter::printable(parser.errorText()) + QStringLiteral(" (see --help)"));
-    if (parser.isSet(help)) {
+    // Qt adds --help-all beside --help; this program has no Qt options to add.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         Parsed parsed;
         parsed.action = Parsed::Action::help;
         // Qt names the program as it was started, path and all.
