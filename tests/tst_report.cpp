@@ -427,7 +427,7 @@ private Q_SLOTS:
         QTest::newRow("unknown option beside -v") << QStringList{"-v", "--bogus"} << 2 << "Unknown option";
         QTest::newRow("-v alone") << QStringList{"-v"} << 0 << version;
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "Exit status";
-        QTest::newRow("--help-all") << QStringList{"--help-all", m_dir.filePath("none")} << 0 << "Exit status";
+        QTest::newRow("--help-all is Qt's") << QStringList{"--help-all"} << 2 << "Unknown option 'help-all'";
         QTest::newRow("-h lists every option")
             << QStringList{"-h"} << 0 << "--older-than <DAYS>";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";

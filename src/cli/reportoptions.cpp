@@ -84,10 +84,13 @@ Parsed parse(const QStringList &arguments)
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     // "-json" is not "--json": single letters only after one dash.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    // Our own help and version options: Qt's would also list --help-all for
+    // Qt options this program does not have.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Print one JSON object instead of text (see the README)."));
+                                  QStringLiteral("Print one JSON object instead of text; its fields are in man brushwick-report."));
     const QCommandLineOption print0(QStringLiteral("print0"),
                                     QStringLiteral("Print only the selected paths, each followed by a NUL byte, "
                                                    "for xargs -0. Without a filter, every item."));
@@ -111,7 +114,7 @@ Parsed parse(const QStringList &arguments)
     const QCommandLineOption trash(QStringLiteral("trash"),
                                    QStringLiteral("Move every selected item to the Trash, one at a time, then print "
                                                   "the state after the moves. Needs a filter."));
-    parser.addOptions({json, print0, category, olderThan, largerThan, stale, trash});
+    parser.addOptions({help, version, json, print0, category, olderThan, largerThan, stale, trash});
     parser.addPositionalArgument(
         QStringLiteral("DEVELOPER_FOLDER"),
         QStringLiteral("The folder to analyse; it must hold a folder named \"Xcode\". Without it, the folder last "
@@ -120,8 +123,7 @@ Parsed parse(const QStringList &arguments)
 
     if (!parser.parse(arguments))
         return failure(ReportWriter::printable(parser.errorText()) + QStringLiteral(" (see --help)"));
-    // Qt adds --help-all beside --help; this program has no Qt options to add.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help)) {
         Parsed parsed;
         parsed.action = Parsed::Action::help;
         // Qt names the program as it was started, path and all.
