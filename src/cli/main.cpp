@@ -11,6 +11,7 @@
 #include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/formatting.h"
+#include "model/itemtrash.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/pathcodec.h"
@@ -178,7 +179,7 @@ int main(int argc, char *argv[])
                 std::fflush(stderr);
                 progressShown = true;
             }
-            const auto moved = selected[i].analysis->moveItemToTrash(item.path);
+            const auto moved = moveItemToTrash(*selected[i].analysis, item.path);
             clearProgress();
             if (moved) {
                 outcome.moved.append(item);

@@ -186,14 +186,6 @@ void Analysis::sortGroups()
     }
 }
 
-std::expected<void, TrashError> Analysis::moveItemToTrash(const QString &path)
-{
-    auto moved = moveToTrash(path);
-    if (moved)
-        removeTrashedItem(path);
-    return moved;
-}
-
 bool Analysis::removeTrashedItem(const QString &path)
 {
     announceChange();

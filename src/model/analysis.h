@@ -2,12 +2,10 @@
 
 #include "model/analysisgroup.h"
 #include "model/analysisitem.h"
-#include "platform/trash.h"
 
 #include <QList>
 #include <QObject>
 
-#include <expected>
 #include <functional>
 
 // Everything known about one scanned category: counters, the running total,
@@ -55,13 +53,10 @@ public:
     // Orders the groups, then each group's items, largest first.
     void sortGroups();
 
-    // Moves the item at `path` to the Trash at once. On success the first item
-    // with that path leaves the analysis (and the first group with its label)
-    // and the totals are recomputed; counts, order and empty groups stay. On
-    // failure nothing changes.
-    [[nodiscard]] std::expected<void, TrashError> moveItemToTrash(const QString &path);
-    // The change of state after `path` was moved to the Trash. False when no
-    // item has that path.
+    // The change of state after `path` was moved to the Trash (see
+    // moveItemToTrash): the first item with that path leaves the analysis
+    // (and the first group with its label) and the totals are recomputed;
+    // counts, order and empty groups stay. False when no item has that path.
     bool removeTrashedItem(const QString &path);
 
     void announceChange() { Q_EMIT changed(); }

@@ -1,6 +1,7 @@
 #include "ui/resultstableview.h"
 
 #include "model/analysis.h"
+#include "model/itemtrash.h"
 #include "platform/console.h"
 #include "ui/resultsmodel.h"
 #include "ui/reveal.h"
@@ -142,7 +143,7 @@ void ResultsTableView::revealItem(const AnalysisItem &item)
 
 void ResultsTableView::trashItem(const QString &path)
 {
-    const auto moved = m_analysis.moveItemToTrash(path);
+    const auto moved = moveItemToTrash(m_analysis, path);
     if (!moved) {
         // Reported on standard output only; the list stays as it is and the
         // button can be pressed again.
