@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <clocale>
+
 #include <functional>
 #include <optional>
 
@@ -225,6 +227,21 @@ private Q_SLOTS:
         const auto result = PropertyList::parseDictionary(data);
         QVERIFY(result);
         QCOMPARE(*result, expected);
+    }
+
+    // The program runs in the user's locale (Qt sets it), and a German one
+    // writes numbers with a decimal comma; a property list never does.
+    void realsReadTheSameInAnyLocale()
+    {
+        const QByteArray previous = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            QSKIP("the de_DE.UTF-8 locale is not installed (script/bootstrap makes it)");
+        const auto result = PropertyList::parseDictionary(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+            "<key>ratio</key><real>1.5</real></dict></plist>");
+        std::setlocale(LC_NUMERIC, previous.constData());
+        QVERIFY(result);
+        QCOMPARE(result->value("ratio"), QVariant(1.5));
     }
 
     void rejects_data()

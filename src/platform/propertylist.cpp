@@ -5,11 +5,15 @@
 
 #include <plist/plist.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <xlocale.h>
+#endif
 
 namespace {
 
@@ -18,11 +22,37 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+// libplist reads numbers with the C library, which follows the locale: under
+// a German locale "1.5" would read as 1. The parse runs in the C locale, on
+// this thread only (setlocale would change it under every other thread).
+class ClassicLocaleScope
+{
+public:
+    ClassicLocaleScope()
+    {
+        // Made once and kept for the life of the process.
+        static const locale_t classic = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        if (classic)
+            m_previous = ::uselocale(classic);
+    }
+    ~ClassicLocaleScope()
+    {
+        if (m_previous)
+            ::uselocale(m_previous);
+    }
+    ClassicLocaleScope(const ClassicLocaleScope &) = delete;
+    ClassicLocaleScope &operator=(const ClassicLocaleScope &) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
+
 // plist_from_memory would guess the format again, and newer libplist
 // versions guess more formats than the scan knows; these two calls keep
 // their arguments across versions (2.3 added a return value).
 PlistPtr parse(QByteArrayView data, PropertyListScan::Encoding encoding)
 {
+    const ClassicLocaleScope classic;
     plist_t root = nullptr;
     if (encoding == PropertyListScan::Encoding::binary)
         plist_from_bin(data.data(), uint32_t(data.size()), &root);
