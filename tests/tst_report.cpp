@@ -317,16 +317,10 @@ private Q_SLOTS:
         const QString home = dir.filePath("home");
         Fixture::makeDir(home);
 
-        QString unprivilegedReport;
-        if (Fixture::canDropPrivileges()) {
-            // The report is linked against system libraries only, so a copy
-            // runs from anywhere.
-            unprivilegedReport = dir.filePath("brushwick-report");
-            QVERIFY(QFile::copy(m_report, unprivilegedReport));
-            QVERIFY(QFile::setPermissions(unprivilegedReport, QFileDevice::Permissions(0x7555)));
-        } else if (::access(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), R_OK) == 0) {
+        const QString unprivilegedReport = unprivilegedCopy(dir);
+        if (unprivilegedReport.isEmpty()
+            && ::access(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), R_OK) == 0)
             QSKIP("folder permissions do not hold for this user");
-        }
         const Result r = run({"--json", developer}, home, unprivilegedReport);
         QVERIFY2(r.exitCode == 1, qPrintable(QStringLiteral("exit status %1: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err))));
         const QJsonObject report = QJsonDocument::fromJson(r.out).object();

@@ -192,17 +192,18 @@ int main(int argc, char *argv[])
         }
         extras.trash = std::move(outcome);
     }
-    if (options.hasFilter())
-        extras.selection = Selection::select(data, options.filter, now);
-
+    // What is selected now, after any moves.
+    QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
     if (options.print0) {
         QByteArray out;
-        for (const auto &entry : Selection::select(data, options.filter, now)) {
+        for (const auto &entry : std::as_const(selected)) {
             out += PathCodec::encode(entry.item.path);
             out += '\0';
         }
         writeOut(out);
     } else {
+        if (options.hasFilter())
+            extras.selection = std::move(selected);
         writeOut(options.json ? ReportWriter::json(data, folder, extras) : ReportWriter::text(data, folder, extras));
     }
     if (extras.trash && !extras.trash->failed.isEmpty())
