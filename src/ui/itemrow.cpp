@@ -21,13 +21,13 @@ constexpr int kIconSize = 16;
 // Room on both sides of the size text.
 constexpr int kSizePadding = 8;
 
-// The icon drawn from its SVG in the text colour of buttons: the SVG's dark
-// parts take the colour, its light parts are cut out, like a symbol image.
+// The icon as a mask drawn from its SVG: the SVG's dark parts are kept, its
+// light parts are cut out, like a symbol image. It is tinted when drawn, so
+// it follows the palette.
 QIcon makeIcon(const QString &resource)
 {
     initIconResources();
     QSvgRenderer renderer(resource);
-    const QColor tint = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
     QIcon icon;
     for (const int side : {kIconSize, kIconSize * 2, kIconSize * 3}) {
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -42,11 +42,25 @@ QIcon makeIcon(const QString &resource)
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = 0; x < side; ++x) {
                 const QRgb pixel = line[x];
-                const int alpha = qAlpha(pixel) * (255 - qGray(pixel)) / 255;
-                line[x] = qRgba(tint.red(), tint.green(), tint.blue(), alpha * tint.alpha() / 255);
+                line[x] = qRgba(0, 0, 0, qAlpha(pixel) * (255 - qGray(pixel)) / 255);
             }
         }
         icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+// The mask in `color`, at every size the mask has.
+QIcon tinted(const QIcon &mask, const QColor &color)
+{
+    QIcon icon;
+    for (const QSize &size : mask.availableSizes()) {
+        QPixmap pixmap = mask.pixmap(size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+        painter.end();
+        icon.addPixmap(pixmap);
     }
     return icon;
 }
@@ -159,7 +173,9 @@ void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option,
         opt.initFrom(option.widget);
         opt.palette = option.palette;
         opt.rect = QRect(QPoint(0, 0), rect.size());
-        opt.icon = button == Button::reveal ? revealIcon() : trashIcon();
+        // In the button text colour of the palette drawn with, light or dark.
+        opt.icon = tinted(button == Button::reveal ? revealIcon() : trashIcon(),
+                          option.palette.color(QPalette::Active, QPalette::ButtonText));
         opt.iconSize = QSize(kIconSize, kIconSize);
         opt.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
         if (hovered)

@@ -38,7 +38,8 @@ public:
     bool setHovered(const QUuid &item, Button button) { return update(m_hovered, {item, button}); }
     bool setPressed(const QUuid &item, Button button) { return update(m_pressed, {item, button}); }
 
-    // The two icons, made on first use and shared by every row of the process.
+    // The two icons, made on first use and shared by every row of the process:
+    // masks, drawn in the button text colour of the palette at hand.
     [[nodiscard]] static const QIcon &revealIcon();
     [[nodiscard]] static const QIcon &trashIcon();
 

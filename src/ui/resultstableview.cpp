@@ -18,6 +18,10 @@ ResultsTableView::ResultsTableView(Analysis &analysis, QWidget *parent)
     m_delegate = new ItemRow(this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("resultsList"));
+    // No frame and no fill of its own: the page's divider bounds it and the
+    // under-page colour shows behind the rows.
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     // Every row is as high as the first: thousands of rows are laid out
