@@ -653,13 +653,17 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(file), damaged);
     }
 
-    // The Qt alert: warning, one "OK" button, modal, texts never read as markup.
+    // The Qt alert: warning, one "OK" button, modal, texts never read as
+    // markup; a bold headline over details that run a sentence per line.
     void qtAlertIsPlainAndModal()
     {
         QtAlertPresenter presenter;
         AlertPresenter::Alert alert;
         alert.messageText = QStringLiteral("Alert <i>now</i>");
-        alert.informativeText = QStringLiteral("The folder “/tmp/<b>x</b> & y” no longer exists.");
+        alert.informativeText = QStringLiteral(
+            "The folder “/tmp/<b>x</b> & y” no longer exists here. "
+            "Choose the folder again, or choose another one. "
+            "Nothing in the folder or below it was changed.");
         alert.buttonTitles = {QStringLiteral("OK")};
 
         // Read while the alert runs; the box is closed whatever is found, so a
@@ -668,6 +672,8 @@ private Q_SLOTS:
             bool found = false, modal = false;
             QMessageBox::Icon icon = QMessageBox::NoIcon;
             Qt::TextFormat headlineFormat = Qt::AutoText, detailsFormat = Qt::AutoText;
+            bool headlineBold = false;
+            int detailLines = 0;
             QString headline, details;
             QStringList buttons;
         } seen;
@@ -680,11 +686,15 @@ private Q_SLOTS:
             seen.icon = box->icon();
             if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
                 seen.headlineFormat = label->textFormat();
+                seen.headlineBold = label->font().bold();
                 seen.headline = label->text();
             }
             if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
                 seen.detailsFormat = label->textFormat();
                 seen.details = label->text();
+                const QFontMetrics metrics = label->fontMetrics();
+                seen.detailLines = metrics.boundingRect(label->contentsRect(), Qt::TextWordWrap, label->text()).height()
+                    / metrics.lineSpacing();
             }
             for (QAbstractButton *button : box->buttons())
                 seen.buttons.append(button->text());
@@ -700,7 +710,10 @@ private Q_SLOTS:
         QCOMPARE(seen.headlineFormat, Qt::PlainText);
         QCOMPARE(seen.detailsFormat, Qt::PlainText);
         QCOMPARE(seen.headline, alert.messageText);
+        QVERIFY(seen.headlineBold);
         QCOMPARE(seen.details, alert.informativeText);
+        // Three short sentences take no more than three lines.
+        QVERIFY2(seen.detailLines <= 3, qPrintable(QString::number(seen.detailLines)));
         QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(pressed, 0);
     }

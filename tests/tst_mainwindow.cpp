@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,9 +241,69 @@ private Q_SLOTS:
         m_view->selectCategory(m_data->archives());
         settle();
         QVERIFY(pane->minimumSizeHint().width() >= detailWidth);
-        // The welcome page's width no longer counts.
-        if (detailWidth < MainWindowView::welcomeMinimumWidth)
-            QVERIFY(pane->minimumSizeHint().width() < MainWindowView::welcomeMinimumWidth);
+    }
+
+    // The window opens at its own starting size with every sidebar row in
+    // full view: no scroll bar narrows the rows or cuts off the last one.
+    void firstLaunchShowsTheWholeSidebar_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+    }
+    void firstLaunchShowsTheWholeSidebar()
+    {
+        QFETCH(QString, language);
+        m_view.reset();
+        installTranslations(QLocale(language));
+        const auto english = qScopeGuard([] { installTranslations(QLocale(QLocale::English)); });
+        Defaults defaults(storePath());
+        MainWindow window(defaults);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        settle();
+        Sidebar *sidebar = window.view()->sidebar();
+        QVERIFY(!sidebar->verticalScrollBar()->isVisible());
+        const SidebarRow *last = sidebar->categoryRows().constLast();
+        const QRect lastInViewport(last->mapTo(sidebar->viewport(), QPoint()), last->size());
+        QVERIFY2(sidebar->viewport()->rect().contains(lastInViewport), qPrintable(language));
+        QCOMPARE(sidebar->welcomeRow()->width(), last->width());
+    }
+
+    // Switching pages never resizes the window, even when the window is as
+    // small as the page shown allows.
+    void switchingPagesKeepsTheWindowSize_data()
+    {
+        QTest::addColumn<bool>("startOnCategory");
+        QTest::newRow("from a category") << true;
+        QTest::newRow("from the welcome page") << false;
+    }
+    void switchingPagesKeepsTheWindowSize()
+    {
+        QFETCH(bool, startOnCategory);
+        m_view.reset();
+        Defaults defaults(storePath());
+        MainWindow window(defaults);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MainWindowView *view = window.view();
+        Analysis *category = window.appData().archives();
+        const auto showPage = [&](bool onCategory) {
+            if (onCategory)
+                view->selectCategory(category);
+            else
+                view->selectWelcome();
+            settle();
+        };
+        showPage(startOnCategory);
+        window.resize(1, 1);
+        settle();
+        const QSize least = window.size();
+        QVERIFY(least.width() > 1 && least.height() > 1);
+        for (const bool onCategory : {!startOnCategory, startOnCategory, !startOnCategory}) {
+            showPage(onCategory);
+            QCOMPARE(window.size(), least);
+        }
     }
 
     // A new list follows each selected category; the old one goes.

@@ -377,6 +377,60 @@ private Q_SLOTS:
         waitForRunEnd();
     }
 
+    // A double click opens one panel; the second click brings it to the front.
+    void doubleClickOpensOneChooser_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("Analyze") << QStringLiteral("analyzeButton");
+        QTest::newRow("location block") << QStringLiteral("locationBlock");
+    }
+    void doubleClickOpensOneChooser()
+    {
+        QFETCH(QString, target);
+        makePage(m_developer);
+        QWidget *widget = part(target.toLatin1().constData());
+        // As a window system delivers it: a click, then the double click and its release.
+        const QPoint centre = widget->rect().center();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, centre);
+        settle();
+        QCOMPARE(m_chooser.beginCount(), 1);
+        QVERIFY(m_chooser.bringToFrontCount() >= 1);
+        // Once it is closed, the next click opens it again.
+        QVERIFY(m_chooser.cancel());
+        click(widget, widget->rect().center());
+        QCOMPARE(m_chooser.beginCount(), 2);
+    }
+
+    // A new run's bar starts at the new run's value, not where the last run
+    // left it (full) to glide back from there.
+    void newRunBarStartsAtItsValue()
+    {
+        makePage(m_developer);
+        auto *bar = part<ProgressBar>("progressBar");
+        Analysis *category = m_data->archives();
+        m_data->setIsAnalyzing(true);
+        category->setItemsCount(2);
+        category->setAnalyzedCount(2);
+        settle();
+        QTRY_VERIFY(!bar->isAnimating());
+        QCOMPARE(bar->displayedProgress(), 1.0);
+        m_data->setIsAnalyzing(false);
+        m_data->setIsAnalyzed(true);
+        settle();
+        QVERIFY(!bar->isVisible());
+
+        // The next run: the counts start again, then the run is under way.
+        category->setItemsCount(0);
+        category->setAnalyzedCount(0);
+        m_data->setIsAnalyzing(true);
+        settle();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->displayedProgress(), 0.0);
+        QVERIFY(!bar->isAnimating());
+    }
+
     void alerts_data()
     {
         QTest::addColumn<AppError>("error");

@@ -100,6 +100,13 @@ void FileHelper::requestDeveloperFolder(const std::optional<QString> &path, AppD
     // may go away.
     const QPointer<AppData> target(&appData);
 
+    // One panel at a time: a second click while it is open (a double click
+    // on Analyze, say) brings the open one to the front.
+    if (m_folderChooser && m_choosing) {
+        m_folderChooser->bringToFront();
+        return;
+    }
+
     if (path) {
         if (const auto bookmark = appData.defaults().bytes(bookmarkKey(*path))) {
             if (startBookmarkAccess(*bookmark, appData.defaults())) {
@@ -124,7 +131,9 @@ void FileHelper::requestDeveloperFolder(const std::optional<QString> &path, AppD
     options.message = panelMessage();
     options.showsHiddenFiles = true;
 
+    m_choosing = true;
     m_folderChooser->begin(options, [this, target](FolderChooser::Response response, const QStringList &paths) {
+        m_choosing = false;
         if (response != FolderChooser::Response::OK || paths.isEmpty() || !target)
             return;
         const QString chosen = withoutTrailingSlash(paths.first());

@@ -68,7 +68,11 @@ public:
 
     // The dialogs and bookmark facility used above; not owned, must outlive
     // their use. Null bookmarks means the system's.
-    void setFolderChooser(FolderChooser *chooser) { m_folderChooser = chooser; }
+    void setFolderChooser(FolderChooser *chooser)
+    {
+        m_folderChooser = chooser;
+        m_choosing = false;
+    }
     void setAlertPresenter(AlertPresenter *presenter) { m_alertPresenter = presenter; }
     void setBookmarks(const Bookmarks *bookmarks) { m_bookmarks = bookmarks; }
 
@@ -76,6 +80,8 @@ private:
     [[nodiscard]] const Bookmarks &bookmarks() const;
 
     FolderChooser *m_folderChooser = nullptr;
+    // The chooser's panel is open: begun and its completion not yet run.
+    bool m_choosing = false;
     AlertPresenter *m_alertPresenter = nullptr;
     const Bookmarks *m_bookmarks = nullptr;
 

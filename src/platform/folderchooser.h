@@ -32,4 +32,6 @@ public:
 
     // Shows the panel and returns at once, without waiting for the user.
     virtual void begin(const Options &options, Completion completion) = 0;
+    // Raises the open panel above other windows and gives it the focus.
+    virtual void bringToFront() = 0;
 };

@@ -1,5 +1,6 @@
 #include "ui/buttonmodifier.h"
 
+#include "ui/accessiblebutton.h"
 #include "ui/uistyle.h"
 
 #include <QFocusEvent>
@@ -32,6 +33,7 @@ ButtonModifier::ButtonModifier(QLabel *label) : QObject(label), m_label(label)
     label->setCursor(Qt::PointingHandCursor);
     label->setFocusPolicy(Qt::TabFocus);
     label->installEventFilter(this);
+    AccessibleButton::mark(label);
 }
 
 void ButtonModifier::paintBackground()
@@ -87,8 +89,7 @@ bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::FocusIn: {
         // A ring only for keyboard navigation, not for the focus a window hands out on activation.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        m_showsFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        m_showsFocus = UiStyle::isKeyboardFocus(static_cast<QFocusEvent *>(event)->reason());
         m_label->update();
         return false;
     }

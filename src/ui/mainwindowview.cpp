@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,12 +18,6 @@ namespace {
 
 // The toolkit's default padding around the category summary.
 constexpr int kHeaderPadding = 12;
-
-// The grey shown behind content that sits below the page, such as a list.
-QColor underPageBackground(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).darker(108);
-}
 
 } // namespace
 
@@ -46,13 +41,12 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     separator->setFrameShadow(QFrame::Plain);
     separator->setForegroundRole(QPalette::Mid);
 
-    // Detail pane: one of two pages is shown. A hidden page does not count
-    // towards the pane's least width.
+    // Detail pane: one of two pages is shown. Both count towards the pane's
+    // least size, so that switching pages never resizes the window.
     auto *detail = new QWidget;
     detail->setObjectName(QStringLiteral("detailPane"));
-    auto *pages = new QVBoxLayout(detail);
-    pages->setContentsMargins(0, 0, 0, 0);
-    pages->setSpacing(0);
+    m_pages = new QStackedLayout(detail);
+    m_pages->setContentsMargins(0, 0, 0, 0);
 
     m_welcomePage = new QWidget;
     m_welcomePage->setObjectName(QStringLiteral("welcomePage"));
@@ -77,9 +71,7 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     m_summaryLabel->setWordWrap(true);
     m_summaryLabel->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_summaryLabel->setFont(UiStyle::font(UiStyle::TextStyle::footnote));
-    QPalette summaryPalette = m_summaryLabel->palette();
-    summaryPalette.setColor(QPalette::WindowText, UiStyle::secondaryTextColor(summaryPalette));
-    m_summaryLabel->setPalette(summaryPalette);
+    UiStyle::useSecondaryText(m_summaryLabel);
     header->addWidget(m_summaryLabel, 1, Qt::AlignTop);
 
     auto *divider = new QFrame;
@@ -91,9 +83,7 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     m_resultsBackground = new QWidget;
     m_resultsBackground->setObjectName(QStringLiteral("resultsBackground"));
     m_resultsBackground->setAutoFillBackground(true);
-    QPalette underPage = m_resultsBackground->palette();
-    underPage.setColor(QPalette::Window, underPageBackground(underPage));
-    m_resultsBackground->setPalette(underPage);
+    UiStyle::followPalette(m_resultsBackground, QPalette::Window, &UiStyle::underPageBackground);
     auto *resultsLayout = new QVBoxLayout(m_resultsBackground);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -101,8 +91,8 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     category->addWidget(divider);
     category->addWidget(m_resultsBackground, 1);
 
-    pages->addWidget(m_welcomePage);
-    pages->addWidget(m_categoryPage);
+    m_pages->addWidget(m_welcomePage);
+    m_pages->addWidget(m_categoryPage);
 
     columns->addWidget(m_sidebar);
     columns->addWidget(separator);
@@ -160,12 +150,15 @@ void MainWindowView::refresh()
         m_shownAnalysis = selected;
     }
 
-    // Hide before show, so that the pane never holds both pages' least widths.
-    if (selected) {
-        m_welcomePage->hide();
-        m_categoryPage->show();
-    } else {
-        m_categoryPage->hide();
-        m_welcomePage->show();
-    }
+    m_pages->setCurrentWidget(selected ? m_categoryPage : m_welcomePage);
+}
+
+QSize MainWindowView::minimumSizeHint() const
+{
+    // The sidebar scrolls only if it must: at the window's least size all of
+    // its rows are seen, without a scroll bar narrowing them.
+    QSize size = QWidget::minimumSizeHint();
+    if (const QWidget *list = m_sidebar->widget())
+        size.setHeight(std::max(size.height(), list->minimumSizeHint().height()));
+    return size;
 }

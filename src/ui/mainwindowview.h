@@ -8,6 +8,7 @@ class AlertPresenter;
 class Analysis;
 class AppData;
 class QLabel;
+class QStackedLayout;
 class ResultsTableView;
 class Sidebar;
 class WelcomeView;
@@ -46,6 +47,9 @@ public:
     // The results of the category shown; null on the welcome page.
     [[nodiscard]] ResultsTableView *resultsView() const { return m_resultsView; }
 
+    // Never less than the sidebar's whole content, nor than either page needs.
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
 private:
     void scheduleRefresh();
     void refresh();
@@ -53,6 +57,7 @@ private:
     AppData &m_data;
     const int m_detailWidth;
     Sidebar *m_sidebar = nullptr;
+    QStackedLayout *m_pages = nullptr;
     QWidget *m_welcomePage = nullptr;
     WelcomeView *m_welcomeView = nullptr;
     QWidget *m_categoryPage = nullptr;

@@ -94,7 +94,7 @@ void ProgressBar::paintEvent(QPaintEvent *)
 
     QPainterPath track;
     track.addRoundedRect(QRectF(0, 0, width, m_height), radius, radius);
-    painter.fillPath(track, palette().color(QPalette::Base));
+    painter.fillPath(track, UiStyle::trackColor(palette()));
 
     const double covered = fillWidth();
     m_paintedFillWidth = covered;
@@ -103,8 +103,9 @@ void ProgressBar::paintEvent(QPaintEvent *)
     const QRectF fillRect(0, 0, covered, m_height);
     QPainterPath fill;
     fill.addRoundedRect(fillRect, radius, radius);
-    // From the fill's own top-leading to its bottom-trailing corner.
-    QLinearGradient gradient(fillRect.topLeft(), fillRect.bottomRight());
+    // Over the bar's whole frame, from its top-leading to its bottom-trailing
+    // corner: a fill a quarter long ends in the colour a quarter of the way.
+    QLinearGradient gradient(0, 0, width, m_height);
     gradient.setColorAt(0, UiStyle::pink());
     gradient.setColorAt(1, UiStyle::orange());
     painter.fillPath(fill, gradient);

@@ -70,7 +70,15 @@ void QtFolderChooser::begin(const Options &options, Completion completion)
         else
             completion(Response::Cancel, {});
     });
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    m_open = dialog;
+    bringToFront();
+}
+
+void QtFolderChooser::bringToFront()
+{
+    if (!m_open)
+        return;
+    m_open->show();
+    m_open->raise();
+    m_open->activateWindow();
 }

@@ -13,7 +13,9 @@ public:
     explicit QtFolderChooser(QWidget *parent = nullptr) : m_parent(parent) {}
 
     void begin(const Options &options, Completion completion) override;
+    void bringToFront() override;
 
 private:
     QPointer<QWidget> m_parent;
+    QPointer<QWidget> m_open;
 };

@@ -1,8 +1,101 @@
 #include "ui/uistyle.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace UiStyle {
+
+namespace {
+
+// Secondary text must reach this against its background (WCAG AA for body text).
+constexpr double kReadableContrast = 4.5;
+// A track this close to its background is not seen.
+constexpr double kVisibleTrackContrast = 1.12;
+
+double relativeLuminance(const QColor &color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// `share` of `top` over `bottom`, opaque.
+QColor mix(const QColor &top, const QColor &bottom, double share)
+{
+    const auto blend = [share](double a, double b) { return a * share + b * (1.0 - share); };
+    return QColor::fromRgbF(float(blend(top.redF(), bottom.redF())), float(blend(top.greenF(), bottom.greenF())),
+                            float(blend(top.blueF(), bottom.blueF())));
+}
+
+// Recomputes one role of a widget's palette from the palette around it. The
+// palette events arrive while the widgets are still taking over the new
+// palette one by one; the colour is computed once they are done.
+class PaletteFollower : public QObject
+{
+public:
+    PaletteFollower(QWidget *widget, QPalette::ColorRole role, std::function<QColor(const QPalette &)> color)
+        : QObject(widget), m_widget(widget), m_role(role), m_color(std::move(color))
+    {
+        widget->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget) {
+            switch (event->type()) {
+            case QEvent::PaletteChange:
+            case QEvent::ApplicationPaletteChange:
+            case QEvent::ParentChange:
+            case QEvent::StyleChange:
+                schedule();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scheduled = false;
+            apply();
+        });
+    }
+
+    void apply()
+    {
+        const QWidget *parent = m_widget->parentWidget();
+        const QPalette around = parent ? parent->palette() : QApplication::palette(m_widget);
+        const QColor color = m_color(around);
+        QPalette palette = m_widget->palette();
+        // Setting the palette sends another change; an equal colour ends it.
+        if (palette.isBrushSet(QPalette::Active, m_role) && palette.color(m_role) == color)
+            return;
+        palette.setColor(m_role, color);
+        m_widget->setPalette(palette);
+    }
+
+    QWidget *m_widget;
+    QPalette::ColorRole m_role;
+    std::function<QColor(const QPalette &)> m_color;
+    bool m_scheduled = false;
+};
+
+} // namespace
 
 QColor pink()
 {
@@ -21,35 +114,94 @@ QColor selectionTint()
     return c;
 }
 
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor secondaryTextColor(const QPalette &palette, const QColor &background)
+{
+    const QColor text = palette.color(QPalette::Text);
+    // As faint as reads well, and no fainter.
+    for (int percent = 55; percent < 100; percent += 5) {
+        const QColor candidate = mix(text, background, percent / 100.0);
+        if (contrastRatio(candidate, background) >= kReadableContrast)
+            return candidate;
+    }
+    return mix(text, background, 1.0);
+}
+
 QColor secondaryTextColor(const QPalette &palette)
 {
-    QColor c = palette.color(QPalette::Text);
-    c.setAlphaF(0.55f);
-    return c;
+    return secondaryTextColor(palette, palette.color(QPalette::Window));
+}
+
+QColor underPageBackground(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    // Below the page is darker in a light palette and darker still in a dark one.
+    return window.lightness() >= 128 ? window.darker(108) : window.darker(125);
+}
+
+QColor trackColor(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    if (contrastRatio(base, window) >= kVisibleTrackContrast)
+        return base;
+    // Lift the window colour towards the text until the track shows.
+    const QColor text = palette.color(QPalette::Text);
+    for (int percent = 5; percent < 100; percent += 5) {
+        const QColor candidate = mix(text, window, percent / 100.0);
+        if (contrastRatio(candidate, window) >= kVisibleTrackContrast)
+            return candidate;
+    }
+    return text;
+}
+
+void followPalette(QWidget *widget, QPalette::ColorRole role, std::function<QColor(const QPalette &)> color)
+{
+    new PaletteFollower(widget, role, std::move(color));
+}
+
+void useSecondaryText(QWidget *label)
+{
+    followPalette(label, QPalette::WindowText, [](const QPalette &around) { return secondaryTextColor(around); });
+}
+
+bool isKeyboardFocus(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
 
 QFont font(TextStyle style)
 {
     QFont f = QApplication::font();
     const qreal body = f.pointSizeF() > 0 ? f.pointSizeF() : 10.0;
+    // The platform's small font where it names one (it is the body font where it does not).
+    const qreal smallest = std::min(body, QApplication::font("QSmallFont").pointSizeF() > 0
+                                              ? QApplication::font("QSmallFont").pointSizeF()
+                                              : body);
+    const auto scaled = [&](qreal factor) { f.setPointSizeF(std::max(body * factor, smallest)); };
     switch (style) {
     case TextStyle::largeTitle:
-        f.setPointSizeF(body * 2.0);
+        scaled(2.0);
         break;
     case TextStyle::headline:
-        f.setPointSizeF(body);
         f.setBold(true);
         break;
     case TextStyle::subheadline:
-        f.setPointSizeF(body * 0.92);
+        scaled(0.92);
         break;
     case TextStyle::body:
         break;
     case TextStyle::footnote:
-        f.setPointSizeF(body * 0.85);
+        scaled(0.85);
         break;
     case TextStyle::caption:
-        f.setPointSizeF(body * 0.8);
+        scaled(0.8);
         break;
     }
     return f;
@@ -57,9 +209,12 @@ QFont font(TextStyle style)
 
 QFont withTabularDigits(QFont f)
 {
-    // Qt 6.4 has no font-feature API; a fixed-pitch family keeps digits aligned.
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::Monospace);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    f.setFeature(QFont::Tag("tnum"), 1);
+#endif
+    // Before Qt 6.7 there is no way to ask for the feature; the common
+    // desktop families (DejaVu Sans, Noto Sans, Cantarell) have equal-width
+    // digits by default.
     return f;
 }
 

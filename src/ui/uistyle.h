@@ -4,21 +4,52 @@
 #include <QFont>
 #include <QPalette>
 
+#include <functional>
+
+class QWidget;
+
 // The program's fixed colours and the text styles, derived from the running
-// style's default font so that they follow the desktop's settings.
+// style's default font and palette so that they follow the desktop's
+// settings, light or dark.
 namespace UiStyle {
 
 [[nodiscard]] QColor pink();
 [[nodiscard]] QColor orange();
 // The pink highlight of the selected sidebar row.
 [[nodiscard]] QColor selectionTint();
-// Text of lesser importance (dates, section headers): the palette's text
-// colour, half transparent, so it follows light and dark palettes.
+
+// The contrast ratio of two opaque colours, from 1 (none) to 21 (black on white).
+[[nodiscard]] double contrastRatio(const QColor &a, const QColor &b);
+// Text of lesser importance (hints, paths, dates, section headers): the
+// palette's text colour faded towards `background`, but never so far that
+// it is hard to read (a contrast ratio of at least 4.5). Opaque.
+[[nodiscard]] QColor secondaryTextColor(const QPalette &palette, const QColor &background);
+// The same on the palette's window colour, which is what labels sit on.
 [[nodiscard]] QColor secondaryTextColor(const QPalette &palette);
+// The grey shown behind content that sits below the page, such as a list.
+[[nodiscard]] QColor underPageBackground(const QPalette &palette);
+// The empty track of a progress bar: the control background, unless that is
+// too close to the window colour to be seen (as in dark palettes).
+[[nodiscard]] QColor trackColor(const QPalette &palette);
+
+// Keeps one colour of `widget`'s palette computed from the palette it would
+// otherwise have (its parent's, or the application's), now and whenever
+// that changes: a switch between light and dark recolours it.
+void followPalette(QWidget *widget, QPalette::ColorRole role, std::function<QColor(const QPalette &)> color);
+
+// A label's text in the secondary colour, following the palette.
+void useSecondaryText(QWidget *label);
+
+// Focus that came from the keyboard (Tab, Backtab), as opposed to a click or
+// a window's activation: only this shows a focus ring.
+[[nodiscard]] bool isKeyboardFocus(Qt::FocusReason reason);
 
 enum class TextStyle { largeTitle, headline, subheadline, body, footnote, caption };
+// Never smaller than the platform's small font.
 [[nodiscard]] QFont font(TextStyle style);
-// Digits of equal width, for sizes and dates that change while a run goes on.
+// Digits of equal width, for sizes and dates that change while a run goes
+// on: the same family, with the font's tabular figures where Qt can ask for
+// them.
 [[nodiscard]] QFont withTabularDigits(QFont font);
 
 } // namespace UiStyle

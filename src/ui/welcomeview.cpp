@@ -5,6 +5,7 @@
 #include "model/formatting.h"
 #include "platform/alertpresenter.h"
 #include "platform/localized.h"
+#include "ui/accessiblebutton.h"
 #include "ui/buttonmodifier.h"
 #include "ui/progressbar.h"
 #include "ui/qtalertpresenter.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -32,6 +34,7 @@ constexpr int kIconSize = 128;
 constexpr int kActionAreaHeight = 140;
 constexpr int kActionBoxMinimumHeight = 40;
 constexpr double kWelcomeBarHeight = 6.0;
+constexpr double kFocusRadius = 5.0;
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
 {
@@ -49,20 +52,29 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-// The application icon, drawn from its vector source at the screen's pixel density.
-QPixmap iconPixmap(qreal devicePixelRatio)
+// The application icon, drawn from its vector source whenever it is
+// painted: sharp at any scale, also after a move to a screen of another density.
+class IconView : public QWidget
 {
-    initApplicationResources();
-    QSvgRenderer renderer(QStringLiteral(":/icon512"));
-    const int side = qRound(kIconSize * devicePixelRatio);
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, side, side));
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
-}
+public:
+    IconView()
+    {
+        initApplicationResources();
+        m_renderer.load(QStringLiteral(":/icon512"));
+        setFixedSize(kIconSize, kIconSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_renderer.render(&painter, QRectF(rect()));
+    }
+
+private:
+    QSvgRenderer m_renderer;
+};
 
 // A label that shows as much of its text as fits, cutting in the middle,
 // so that a long path neither widens the page nor hides its last folder.
@@ -108,7 +120,8 @@ private:
 };
 
 // A rectangle that is one click target as a whole, the gaps between its
-// children included.
+// children included; with the keyboard, a Tab stop that Space or Return
+// presses, ringed while it has keyboard focus.
 class TapArea : public QWidget
 {
 public:
@@ -117,9 +130,43 @@ public:
         , m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        AccessibleButton::mark(this);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            m_onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_showsFocus = UiStyle::isKeyboardFocus(event->reason());
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        m_showsFocus = false;
+        update();
+        QWidget::focusOutEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_showsFocus || !hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kFocusRadius, kFocusRadius);
+    }
+
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton) {
@@ -140,6 +187,7 @@ protected:
 private:
     std::function<void()> m_onTap;
     bool m_pressed = false;
+    bool m_showsFocus = false;
 };
 
 AlertPresenter::Alert alertFor(const AppError &error)
@@ -172,11 +220,8 @@ WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(40, 25, 40, 25);
 
-    auto *icon = new QLabel;
+    auto *icon = new IconView;
     icon->setObjectName(QStringLiteral("appIcon"));
-    icon->setFixedSize(kIconSize, kIconSize);
-    icon->setPixmap(iconPixmap(devicePixelRatioF()));
-    icon->setScaledContents(true);
 
     auto *title = plainLabel(localized(QStringLiteral("Brushwick")), UiStyle::font(UiStyle::TextStyle::largeTitle));
     title->setObjectName(QStringLiteral("titleLabel"));
@@ -187,7 +232,7 @@ WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m
     hint->setObjectName(QStringLiteral("hintLabel"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    setTextColor(hint, UiStyle::secondaryTextColor(palette()));
+    UiStyle::useSecondaryText(hint);
 
     // Start form: Analyze, and the developer folder in use with the way to change it.
     m_startForm = new QWidget;
@@ -210,9 +255,10 @@ WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m
     pathLabel->setTextFormat(Qt::PlainText);
     pathLabel->setFont(UiStyle::font(UiStyle::TextStyle::caption));
     pathLabel->setAlignment(Qt::AlignCenter);
-    setTextColor(pathLabel, UiStyle::secondaryTextColor(palette()));
+    UiStyle::useSecondaryText(pathLabel);
     auto *changeLink = plainLabel(localized(QStringLiteral("welcome.button_change_location")), font());
     changeLink->setObjectName(QStringLiteral("changeLocationLink"));
+    m_locationBlock->setAccessibleName(changeLink->text());
     changeLink->setAlignment(Qt::AlignCenter);
     setTextColor(changeLink, UiStyle::pink());
     location->addWidget(pathLabel, 0, Qt::AlignHCenter);
@@ -342,14 +388,19 @@ void WelcomeView::refresh()
     const auto &path = m_appData.selectedDeveloperPath();
     m_locationSpacer->setVisible(path.has_value());
     m_locationBlock->setVisible(path.has_value());
-    if (path)
-        static_cast<MiddleElidedLabel *>(m_selectedPathLabel)
-            ->setFullText(localized(QStringLiteral("Selected %@"), *path));
+    if (path) {
+        const QString selected = localized(QStringLiteral("Selected %@"), *path);
+        static_cast<MiddleElidedLabel *>(m_selectedPathLabel)->setFullText(selected);
+        // Read out as the link's text, then the whole path the line may cut short.
+        m_locationBlock->setAccessibleDescription(selected);
+    }
 
     m_totalLabel->setText(formatSize(m_appData.totalSize()));
+    // The value first: a bar that was hidden takes it without gliding there
+    // from where the last run left it.
+    m_progressBar->setProgress(overallProgress());
     m_barBox->setVisible(m_appData.isAnalyzing());
     m_againBox->setVisible(!m_appData.isAnalyzing());
-    m_progressBar->setProgress(overallProgress());
 
     presentPendingError();
 }

@@ -12,9 +12,11 @@ class FakeFolderChooser : public FolderChooser
 {
 public:
     void begin(const Options &options, Completion completion) override;
+    void bringToFront() override { ++m_bringToFrontCount; }
 
     // How often the panel was shown, and the settings of the last time.
     [[nodiscard]] int beginCount() const { return m_beginCount; }
+    [[nodiscard]] int bringToFrontCount() const { return m_bringToFrontCount; }
     [[nodiscard]] const Options &lastOptions() const { return m_lastOptions; }
     // A panel is open: begun and not yet closed.
     [[nodiscard]] bool isOpen() const { return bool(m_pending); }
@@ -28,6 +30,7 @@ private:
     bool close(Response response, const QStringList &paths);
 
     int m_beginCount = 0;
+    int m_bringToFrontCount = 0;
     Options m_lastOptions;
     Completion m_pending;
 };
