@@ -6,6 +6,8 @@
 #include "ui/progressbar.h"
 
 #include "support/fixture.h"
+#include "support/palettes.h"
+#include "ui/uistyle.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,7 +43,7 @@ bool isTrack(QRgb pixel, const QColor &track)
     return qAlpha(pixel) == 255 && QColor(pixel) == track;
 }
 
-// Pink and orange have full red; the track (white in this palette) has full green and blue.
+// Pink and orange have full red; the track (white in the light palette) has full green and blue.
 bool isFill(QRgb pixel)
 {
     return qAlpha(pixel) == 255 && qRed(pixel) > 200 && qBlue(pixel) < 150;
@@ -141,11 +143,13 @@ private Q_SLOTS:
     }
 
     // Track and fill: corners of radius h/2, the fill p of the width with a
-    // gradient from pink at the leading end to orange at the trailing end.
+    // gradient from pink at the leading end of the track to orange at its
+    // trailing end, so a part-filled bar ends in the colour found that far along.
     void progressBarDrawing_data()
     {
         QTest::addColumn<double>("progress");
         QTest::newRow("empty") << 0.0;
+        QTest::newRow("quarter") << 0.25;
         QTest::newRow("half") << 0.5;
         QTest::newRow("full") << 1.0;
         QTest::newRow("beyond full, drawn full") << 1.5;
@@ -172,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(image.pixel(297, 4)), 255);
         QVERIFY(qAlpha(image.pixel(0, 3)) > 128);
 
-        const QColor track = bar.palette().color(QPalette::Base);
+        const QColor track = UiStyle::trackColor(bar.palette());
         const int edge = int(300 * std::clamp(progress, 0.0, 1.0));
         if (edge > 0) {
             const QRgb leading = image.pixel(8, 3);
@@ -180,9 +184,39 @@ private Q_SLOTS:
             QVERIFY(isFill(leading));
             QVERIFY(isFill(trailing));
             QVERIFY2(qGreen(leading) < qGreen(trailing), "pink to orange, leading to trailing");
+            // Along a thin bar the gradient runs with x over the whole track.
+            const auto expectedGreen = [](int x) {
+                return UiStyle::pink().green() + (UiStyle::orange().green() - UiStyle::pink().green()) * x / 300.0;
+            };
+            QVERIFY2(std::abs(qGreen(trailing) - expectedGreen(edge - 8)) < 10,
+                     qPrintable(QStringLiteral("green %1 at %2").arg(qGreen(trailing)).arg(edge - 8)));
         }
         if (edge < 300)
             QVERIFY(isTrack(image.pixel(edge + (300 - edge) / 2, 3), track));
+    }
+
+    // The empty track stands out from the window in light and dark palettes
+    // alike, and follows a change of palette.
+    void trackIsVisible_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void trackIsVisible()
+    {
+        QFETCH(QString, palette);
+        QWidget window;
+        window.setPalette(Palettes::named(palette));
+        window.setAutoFillBackground(true);
+        window.resize(300, 20);
+        auto *bar = new ProgressBar(6, &window);
+        bar->setGeometry(0, 7, 300, 6);
+        const QColor background = window.palette().color(QPalette::Window);
+        const QImage image = window.grab().toImage();
+        const QColor drawn = image.pixelColor(QPoint(150, 10) * image.devicePixelRatio());
+        QVERIFY2(UiStyle::contrastRatio(drawn, background) > 1.1,
+                 qPrintable(drawn.name() + QStringLiteral(" on ") + background.name()));
     }
 
     // On screen, a change of the fill moves there gradually and ends exactly on the value.

@@ -5,9 +5,11 @@
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "support/fakedialogs.h"
+#include "support/palettes.h"
 #include "ui/analysisview.h"
 #include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"
+#include "ui/resultsmodel.h"
 #include "ui/resultstableview.h"
 #include "ui/sidebar.h"
 #include "ui/sidebarrow.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QListView>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScreen>
@@ -268,6 +271,83 @@ private Q_SLOTS:
         const QRect lastInViewport(last->mapTo(sidebar->viewport(), QPoint()), last->size());
         QVERIFY2(sidebar->viewport()->rect().contains(lastInViewport), qPrintable(language));
         QCOMPARE(sidebar->welcomeRow()->width(), last->width());
+    }
+
+    // A switch between light and dark while the window is open recolours
+    // everything derived from the palette: secondary text stays readable
+    // (contrast of at least 4.5), the list keeps its under-page colour, and
+    // the row icons take the buttons' text colour.
+    void paletteChangesRecolour()
+    {
+        m_view.reset();
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+        Defaults defaults(storePath());
+        defaults.setString(QStringLiteral("selectedDeveloperPath"), QStringLiteral("/home/u/Library/Developer"));
+        MainWindow window(defaults);
+        window.resize(900, 560);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Analysis *category = window.appData().archives();
+        category->addItem(AnalysisItem::make(QStringLiteral("/d/a"), QStringLiteral("a"), 4096,
+                                             QDateTime::currentDateTime(), std::nullopt));
+        MainWindowView *view = window.view();
+
+        for (const QString &name : {QStringLiteral("dark"), QStringLiteral("light")}) {
+            const QPalette palette = Palettes::named(name);
+            QApplication::setPalette(palette);
+            view->selectWelcome();
+            settle();
+            const QColor window = palette.color(QPalette::Window);
+            for (const char *label : {"hintLabel", "selectedPathLabel"}) {
+                const QColor text = view->findChild<QLabel *>(QString::fromLatin1(label))->palette().color(QPalette::WindowText);
+                QVERIFY2(UiStyle::contrastRatio(text, window) >= 4.5, qPrintable(name + QLatin1Char(' ') + label));
+            }
+
+            view->selectCategory(category);
+            settle();
+            const QColor summary = view->findChild<QLabel *>(QStringLiteral("summaryLabel"))->palette().color(QPalette::WindowText);
+            QVERIFY2(UiStyle::contrastRatio(summary, window) >= 4.5, qPrintable(name));
+            QWidget *list = view->resultsView()->listView();
+            const QColor underPage = list->palette().color(QPalette::Window);
+            QCOMPARE(underPage, UiStyle::underPageBackground(palette));
+            QVERIFY(UiStyle::contrastRatio(UiStyle::secondaryTextColor(list->palette()), underPage) >= 4.5);
+
+            // The trash icon is drawn in the buttons' text colour.
+            const QModelIndex first = view->resultsView()->model()->index(0, 0);
+            const QRect button = view->resultsView()->trashButtonRect(first);
+            const QImage image = view->resultsView()->listView()->viewport()->grab(button).toImage();
+            const QColor ink = palette.color(QPalette::ButtonText);
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += UiStyle::contrastRatio(image.pixelColor(x, y), ink) < 1.2;
+            QVERIFY2(inked >= 10, qPrintable(name));
+        }
+    }
+
+    // Sizes and totals are in the body font's family with digits of equal
+    // width; no text is smaller than the platform's small font.
+    void textIsReadable()
+    {
+        m_data->setSelectedDeveloperPath(QStringLiteral("/home/u/Library/Developer"));
+        m_data->setIsAnalyzed(true);
+        settle();
+        const QFont body = QApplication::font();
+        const qreal smallest = std::min(body.pointSizeF(), QApplication::font("QSmallFont").pointSizeF());
+        for (const QLabel *label : m_view->findChildren<QLabel *>())
+            QVERIFY2(label->font().pointSizeF() >= smallest, qPrintable(label->objectName()));
+
+        QList<const QLabel *> figures{m_view->findChild<QLabel *>(QStringLiteral("totalLabel"))};
+        for (const SidebarRow *row : m_view->sidebar()->categoryRows())
+            figures.append(qobject_cast<AnalysisView *>(row->content())->sizeLabel());
+        for (const QLabel *label : figures) {
+            QVERIFY(label);
+            QCOMPARE(QFontInfo(label->font()).family(), QFontInfo(body).family());
+            const QFontMetricsF metrics(label->font());
+            for (char digit = '1'; digit <= '9'; ++digit)
+                QCOMPARE(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(QLatin1Char('0')));
+        }
     }
 
     // Switching pages never resizes the window, even when the window is as
