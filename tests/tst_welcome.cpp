@@ -16,6 +16,7 @@
 #include "ui/uistyle.h"
 #include "ui/welcomeview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -401,6 +402,62 @@ private Q_SLOTS:
         QVERIFY(m_chooser.cancel());
         click(widget, widget->rect().center());
         QCOMPARE(m_chooser.beginCount(), 2);
+    }
+
+    // Analyze and the location block are push buttons to a screen reader,
+    // pressed by its action, and Tab stops pressed by Space or Return; the
+    // focus ring shows for keyboard focus only.
+    void keyboardAndScreenReader()
+    {
+        makePage(m_developer);
+        QWidget *analyze = part("analyzeButton");
+        QWidget *block = part("locationBlock");
+
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(analyze);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), localized(QStringLiteral("welcome.button_analyze")));
+        QAccessibleInterface *location = QAccessible::queryAccessibleInterface(block);
+        QVERIFY(location);
+        QCOMPARE(location->role(), QAccessible::Button);
+        QCOMPARE(location->text(QAccessible::Name), localized(QStringLiteral("welcome.button_change_location")));
+        QVERIFY(location->text(QAccessible::Description).contains(m_developer));
+        QVERIFY(location->actionInterface());
+        location->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_chooser.beginCount(), 1);
+        QVERIFY(m_chooser.cancel());
+
+        // Tab reaches both, in page order; Space and Return press them.
+        m_page->activateWindow();
+        m_page->setFocus();
+        const auto tabTo = [&](QWidget *target) {
+            for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_page.get(), Qt::Key_Tab);
+            return QApplication::focusWidget() == target;
+        };
+        QVERIFY(tabTo(analyze));
+        QTest::keyClick(analyze, Qt::Key_Space);
+        QCOMPARE(m_chooser.beginCount(), 2);
+        QVERIFY(m_chooser.cancel());
+        QVERIFY(tabTo(block));
+        QTest::keyClick(block, Qt::Key_Return);
+        QCOMPARE(m_chooser.beginCount(), 3);
+        QVERIFY(m_chooser.cancel());
+
+        const auto ringed = [&](QWidget *widget) {
+            const QImage image = widget->grab().toImage();
+            const QColor ring = widget->palette().color(QPalette::Highlight);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == ring)
+                        return true;
+            return false;
+        };
+        block->setFocus(Qt::TabFocusReason);
+        QVERIFY(ringed(block));
+        block->clearFocus();
+        block->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!ringed(block));
     }
 
     // A new run's bar starts at the new run's value, not where the last run

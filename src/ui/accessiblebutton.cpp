@@ -7,8 +7,6 @@
 
 namespace {
 
-const char kMarker[] = "brushwick_accessible_button";
-
 class Interface : public QAccessibleWidget
 {
 public:
@@ -36,25 +34,16 @@ public:
     }
 };
 
-QAccessibleInterface *factory(const QString &, QObject *object)
-{
-    if (object && object->isWidgetType() && object->property(kMarker).toBool())
-        return new Interface(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
 } // namespace
 
 namespace AccessibleButton {
 
 void mark(QWidget *widget)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
-    widget->setProperty(kMarker, true);
+    // Registered for the widget before anyone asks for it: a factory would
+    // come too late for a QLabel, which Qt's own factory answers first. The
+    // interface goes when the widget does.
+    QAccessible::registerAccessibleInterface(new Interface(widget));
 }
 
 } // namespace AccessibleButton

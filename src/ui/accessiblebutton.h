@@ -7,6 +7,7 @@ class QWidget;
 // them as push buttons, named by their accessible name (a label's text when
 // it has none) and described by their accessible description. Their Press
 // action sends the widget Space, which each of them takes as a click.
+// Mark a widget when it is made, before anything asks for its interface.
 namespace AccessibleButton {
 
 void mark(QWidget *widget);
