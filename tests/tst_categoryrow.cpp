@@ -245,6 +245,7 @@ private Q_SLOTS:
     // when script/screenshots asks.
     void saveRowGrabs()
     {
+        const Fixture::ScreenshotPalette palette;
         Analysis analysis(AnalysisGroup::simulators);
         analysis.setItemsCount(4);
         analysis.addItem(item(3u * 1024 * 1024 * 1024 / 2));

@@ -324,6 +324,7 @@ void TestEndToEnd::screenshots()
     if (!language.isEmpty())
         QCOMPARE(installTranslations(QLocale(language)), QLocale(language).name().section(QLatin1Char('_'), 0, 0));
     const auto restoreLanguage = qScopeGuard([] { installTranslations(QLocale(QLocale::English)); });
+    const Fixture::ScreenshotPalette palette;
     const QString developer = m_root + QStringLiteral("/showcase/Library/Developer");
     buildShowcase(developer);
 
@@ -335,18 +336,22 @@ void TestEndToEnd::screenshots()
         const QString file = out + QLatin1Char('/') + name + QStringLiteral(".png");
         QVERIFY2(window.grab().save(file), qPrintable(file));
     };
-    const auto newWindow = [&](const QString &store, const std::function<void(Defaults &)> &prepare) {
+    // Every state at one size that shows the results well, but the first
+    // launch, which is shown at the size the window opens with.
+    const auto newWindow = [&](const QString &store, const std::function<void(Defaults &)> &prepare,
+                               bool ownSize = false) {
         auto defaults = std::make_shared<Defaults>(m_root + QStringLiteral("/shots-") + store + QStringLiteral(".json"));
         prepare(*defaults);
         auto window = std::make_shared<MainWindow>(*defaults);
-        window->resize(820, 520);
+        if (!ownSize)
+            window->resize(820, 520);
         window->show();
         return std::pair{defaults, window};
     };
 
     // 1. Fresh start, nothing known; then with the developer folder known.
     {
-        auto [defaults, window] = newWindow(QStringLiteral("fresh"), [](Defaults &) {});
+        auto [defaults, window] = newWindow(QStringLiteral("fresh"), [](Defaults &) {}, true);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         shoot(*window, QStringLiteral("01-fresh-start"));
     }

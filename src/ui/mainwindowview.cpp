@@ -40,6 +40,7 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     separator->setFrameShape(QFrame::VLine);
     separator->setFrameShadow(QFrame::Plain);
     separator->setForegroundRole(QPalette::Mid);
+    UiStyle::followPalette(separator, QPalette::Mid, &UiStyle::separatorColor);
 
     // Detail pane: one of two pages is shown. Both count towards the pane's
     // least size, so that switching pages never resizes the window.
@@ -79,6 +80,7 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
+    UiStyle::followPalette(divider, QPalette::Mid, &UiStyle::separatorColor);
 
     m_resultsBackground = new QWidget;
     m_resultsBackground->setObjectName(QStringLiteral("resultsBackground"));

@@ -16,6 +16,8 @@ namespace {
 constexpr double kReadableContrast = 4.5;
 // A track this close to its background is not seen.
 constexpr double kVisibleTrackContrast = 1.12;
+// A hairline needs a little more to be seen.
+constexpr double kVisibleSeparatorContrast = 1.3;
 
 double relativeLuminance(const QColor &color)
 {
@@ -145,20 +147,35 @@ QColor underPageBackground(const QPalette &palette)
     return window.lightness() >= 128 ? window.darker(108) : window.darker(125);
 }
 
-QColor trackColor(const QPalette &palette)
+namespace {
+
+// `preferred` when it stands out from the window colour by `contrast`,
+// otherwise the window colour moved towards the text just far enough.
+QColor visibleOnWindow(const QPalette &palette, QPalette::ColorRole preferred, double contrast)
 {
     const QColor window = palette.color(QPalette::Window);
-    const QColor base = palette.color(QPalette::Base);
-    if (contrastRatio(base, window) >= kVisibleTrackContrast)
-        return base;
-    // Lift the window colour towards the text until the track shows.
+    const QColor colour = palette.color(preferred);
+    if (contrastRatio(colour, window) >= contrast)
+        return colour;
     const QColor text = palette.color(QPalette::Text);
     for (int percent = 5; percent < 100; percent += 5) {
         const QColor candidate = mix(text, window, percent / 100.0);
-        if (contrastRatio(candidate, window) >= kVisibleTrackContrast)
+        if (contrastRatio(candidate, window) >= contrast)
             return candidate;
     }
     return text;
+}
+
+} // namespace
+
+QColor trackColor(const QPalette &palette)
+{
+    return visibleOnWindow(palette, QPalette::Base, kVisibleTrackContrast);
+}
+
+QColor separatorColor(const QPalette &palette)
+{
+    return visibleOnWindow(palette, QPalette::Mid, kVisibleSeparatorContrast);
 }
 
 void followPalette(QWidget *widget, QPalette::ColorRole role, std::function<QColor(const QPalette &)> color)

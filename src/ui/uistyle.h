@@ -31,6 +31,9 @@ namespace UiStyle {
 // The empty track of a progress bar: the control background, unless that is
 // too close to the window colour to be seen (as in dark palettes).
 [[nodiscard]] QColor trackColor(const QPalette &palette);
+// The hairlines between sidebar and page and under the category summary:
+// the palette's mid tone, unless it is lost on the window colour.
+[[nodiscard]] QColor separatorColor(const QPalette &palette);
 
 // Keeps one colour of `widget`'s palette computed from the palette it would
 // otherwise have (its parent's, or the application's), now and whenever

@@ -1,5 +1,8 @@
 #include "support/fixture.h"
 
+#include "support/palettes.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,6 +188,16 @@ bool saveScreenshot(const QImage &image, const QString &name)
     if (folder.isEmpty())
         return true;
     return QDir().mkpath(folder) && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+ScreenshotPalette::ScreenshotPalette() : m_previous(QApplication::palette())
+{
+    QApplication::setPalette(Palettes::named(qEnvironmentVariable("BRUSHWICK_SCREENSHOTS_PALETTE")));
+}
+
+ScreenshotPalette::~ScreenshotPalette()
+{
+    QApplication::setPalette(m_previous);
 }
 
 QList<QByteArray> folderEntries(const QByteArray &folder)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPalette>
 #include <QString>
 
 #include <functional>
@@ -76,5 +77,18 @@ void restoreOwnerAccess(const QString &path);
 // Saves `image` as `name`.png in screenshotsFolder(). True when it was saved
 // or nothing is to be saved; a null image is never right.
 [[nodiscard]] bool saveScreenshot(const QImage &image, const QString &name);
+
+// While it lives, the application has the palette the screenshots are to
+// be taken in (BRUSHWICK_SCREENSHOTS_PALETTE: "dark", else the light one).
+class ScreenshotPalette
+{
+public:
+    ScreenshotPalette();
+    ~ScreenshotPalette();
+    Q_DISABLE_COPY_MOVE(ScreenshotPalette)
+
+private:
+    QPalette m_previous;
+};
 
 } // namespace Fixture
