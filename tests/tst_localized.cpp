@@ -34,6 +34,8 @@ const char *const kKeys[] = {
     "xcode_not_found_body",
     "settings.damaged_title",
     "settings.damaged_body",
+    "results.button_reveal",
+    "results.button_trash",
     "error.list_folder",
     "error.read_attributes",
     "error.access",

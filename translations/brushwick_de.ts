@@ -199,5 +199,13 @@
         <source>The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed.</source>
         <translation>Die Einstellungsdatei „%1“ ist beschädigt oder kann nicht gelesen werden. Brushwick lässt sie unverändert; Ihre Auswahl (der Entwicklerordner, die Position des Fensters) wird daher erst wieder gespeichert, wenn die Datei repariert oder entfernt ist.</translation>
     </message>
+    <message id="results.button_reveal">
+        <source>Show in Folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message id="results.button_trash">
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
 </context>
 </TS>

@@ -199,5 +199,13 @@
         <source>The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed.</source>
         <translation>The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed.</translation>
     </message>
+    <message id="results.button_reveal">
+        <source>Show in Folder</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message id="results.button_trash">
+        <source>Move to Trash</source>
+        <translation>Move to Trash</translation>
+    </message>
 </context>
 </TS>

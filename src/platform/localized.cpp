@@ -55,6 +55,10 @@ namespace {
     QT_TRID_NOOP("settings.damaged_title"),
     //% "The settings file “%1” is damaged or cannot be read. Brushwick leaves it as it is, so your choices (the developer folder, the window’s place) will not be kept until the file is repaired or removed."
     QT_TRID_NOOP("settings.damaged_body"),
+    //% "Show in Folder"
+    QT_TRID_NOOP("results.button_reveal"),
+    //% "Move to Trash"
+    QT_TRID_NOOP("results.button_trash"),
 };
 
 // The program's table and Qt's own (the labels of standard buttons and
