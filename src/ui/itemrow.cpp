@@ -20,6 +20,8 @@ namespace {
 constexpr int kIconSize = 16;
 // Room on both sides of the size text.
 constexpr int kSizePadding = 8;
+// The corners of the keyboard focus ring around a button.
+constexpr double kFocusRadius = 4.0;
 
 // The icon as a mask drawn from its SVG: the SVG's dark parts are kept, its
 // light parts are cut out, like a symbol image. It is tinted when drawn, so
@@ -155,10 +157,11 @@ void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option,
 {
     const bool pressed = m_pressed.item == item && m_pressed.button == button;
     const bool hovered = m_hovered.item == item && m_hovered.button == button;
+    const bool focused = m_focused.item == item && m_focused.button == button;
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QString key = QStringLiteral("%1 %2 %3 %4x%5 %6 %7")
                             .arg(int(button))
-                            .arg(int(pressed) * 2 + int(hovered))
+                            .arg(int(focused) * 4 + int(pressed) * 2 + int(hovered))
                             .arg(option.palette.cacheKey())
                             .arg(rect.width())
                             .arg(rect.height())
@@ -180,10 +183,21 @@ void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option,
         opt.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
         if (hovered)
             opt.state |= QStyle::State_MouseOver;
+        // The style's own focus look, where it has one for keyboard focus ...
+        if (focused)
+            opt.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
         {
             QPainter pixmapPainter(&pixmap);
             const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
             style->drawControl(QStyle::CE_PushButton, &opt, &pixmapPainter, option.widget);
+            // ... and the program's ring, as on its other buttons: some styles
+            // draw their focus outside the button, where this pixmap ends.
+            if (focused) {
+                pixmapPainter.setRenderHint(QPainter::Antialiasing);
+                pixmapPainter.setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 2));
+                pixmapPainter.setBrush(Qt::NoBrush);
+                pixmapPainter.drawRoundedRect(QRectF(opt.rect).adjusted(1, 1, -1, -1), kFocusRadius, kFocusRadius);
+            }
         }
         // A handful of looks at most; start again if palettes or sizes keep changing.
         if (m_buttonLooks.size() > 64)

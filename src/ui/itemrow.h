@@ -13,7 +13,8 @@
 // size, the date (secondary colour, tabular digits), the reveal button and the
 // trash button, with 5 points of padding all round. A header row shows its
 // group's label in the secondary colour. Rows have no selection, focus or
-// hover look; only the two buttons show being hovered and pressed.
+// hover look; only the two buttons show being hovered, pressed and, for the
+// keyboard, focused.
 class ItemRow : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -32,11 +33,12 @@ public:
     // The button of an item row under `pos`, if any.
     [[nodiscard]] Button buttonAt(const QStyleOptionViewItem &option, const QPoint &pos) const;
 
-    // The button the pointer is over and the one held down, by the identity
-    // of the row's item; both drawn accordingly.
-    // Each returns whether anything changed (and needs drawing).
+    // The button the pointer is over, the one held down and the one with the
+    // keyboard focus (ringed), by the identity of the row's item; all drawn
+    // accordingly. Each returns whether anything changed (and needs drawing).
     bool setHovered(const QUuid &item, Button button) { return update(m_hovered, {item, button}); }
     bool setPressed(const QUuid &item, Button button) { return update(m_pressed, {item, button}); }
+    bool setFocused(const QUuid &item, Button button) { return update(m_focused, {item, button}); }
 
     // The two icons, made on first use and shared by every row of the process:
     // masks, drawn in the button text colour of the palette at hand.
@@ -69,6 +71,7 @@ private:
     const QFont m_headerFont;
     ButtonState m_hovered;
     ButtonState m_pressed;
+    ButtonState m_focused;
     // Every row's buttons look alike: each look is drawn once by the style
     // and copied from then on. Keyed by button, state, size, scale and palette.
     mutable QHash<QString, QPixmap> m_buttonLooks;
