@@ -3,11 +3,11 @@
 #include "model/analysis.h"
 #include "model/itemtrash.h"
 #include "platform/console.h"
+#include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
 #include "ui/reveal.h"
 
 #include <QEvent>
-#include <QListView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -16,49 +16,39 @@ ResultsTableView::ResultsTableView(Analysis &analysis, QWidget *parent)
 {
     m_model = new ResultsModel(analysis, this);
     m_delegate = new ItemRow(this);
-    m_list = new QListView(this);
+    m_list = new ResultsListView(m_model, m_delegate, this);
     m_list->setObjectName(QStringLiteral("resultsList"));
     // No frame and no fill of its own: the page's divider bounds it and the
     // under-page colour shows behind the rows.
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
     // Every row is as high as the first: thousands of rows are laid out
     // without measuring each one.
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::NoContextMenu);
-    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setDragEnabled(false);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->viewport()->setMouseTracking(true);
     m_list->viewport()->installEventFilter(this);
+    connect(m_list, &ResultsListView::buttonPressed, this, &ResultsTableView::pressButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
 }
 
-QStyleOptionViewItem ResultsTableView::rowOption(const QModelIndex &index) const
+QListView *ResultsTableView::listView() const
 {
-    // What the view hands the delegate when it paints the row.
-    QStyleOptionViewItem option;
-    option.initFrom(m_list);
-    option.widget = m_list;
-    option.rect = m_list->visualRect(index);
-    option.direction = m_list->layoutDirection();
-    return option;
+    return m_list;
 }
 
 QRect ResultsTableView::buttonRect(const QModelIndex &index, ItemRow::Button button) const
 {
-    if (!index.isValid() || !m_model->item(index.row()))
-        return {};
-    return m_delegate->buttonRect(rowOption(index), button);
+    return m_list->buttonRect(index, button);
 }
 
 std::pair<const AnalysisItem *, ItemRow::Button> ResultsTableView::hit(const QPoint &pos) const
@@ -67,7 +57,7 @@ std::pair<const AnalysisItem *, ItemRow::Button> ResultsTableView::hit(const QPo
     const AnalysisItem *item = index.isValid() ? m_model->item(index.row()) : nullptr;
     if (!item)
         return {nullptr, ItemRow::Button::none};
-    return {item, m_delegate->buttonAt(rowOption(index), pos)};
+    return {item, m_delegate->buttonAt(m_list->rowOption(index), pos)};
 }
 
 void ResultsTableView::setHovered(const QUuid &item, ItemRow::Button button)
@@ -122,10 +112,7 @@ bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
         const auto [item, button] = hit(mouse->position().toPoint());
         if (!item || item->id != pressed.id || button != pressedButton)
             return true;
-        if (button == ItemRow::Button::reveal)
-            revealItem(pressed);
-        else
-            trashItem(pressed.path);
+        pressButton(pressed, pressedButton);
         return true;
     }
     case QEvent::Leave:
@@ -138,6 +125,14 @@ bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+void ResultsTableView::pressButton(const AnalysisItem &item, ItemRow::Button button)
+{
+    if (button == ItemRow::Button::reveal)
+        revealItem(item);
+    else if (button == ItemRow::Button::trash)
+        trashItem(item.path);
 }
 
 void ResultsTableView::revealItem(const AnalysisItem &item)

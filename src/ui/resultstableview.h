@@ -7,13 +7,16 @@
 
 class Analysis;
 class QListView;
+class ResultsListView;
 class ResultsModel;
 
 // One category's results: a list of its items, in sections per group when it
 // has groups, each row with a reveal and a trash button. Only the buttons
 // react to the pointer: rows are never selected, and there is no tooltip and
-// no context menu. The list follows the Analysis, refreshed on the next turn
-// of the event loop after it changes.
+// no context menu. The keyboard reaches the same buttons (see
+// ResultsListView), and a press from it or from an assistive tool takes the
+// same path as a click. The list follows the Analysis, refreshed on the next
+// turn of the event loop after it changes.
 class ResultsTableView : public QWidget
 {
     Q_OBJECT
@@ -30,11 +33,13 @@ public:
     // with its label), recomputing the totals. Counts, order and empty groups
     // stay. On failure two lines go to standard output and nothing changes.
     void trashItem(const QString &path);
+    // What a press of a row's button does, however it was pressed.
+    void pressButton(const AnalysisItem &item, ItemRow::Button button);
 
     // For tests and for the window: the list, its rows, and where a row's
     // buttons are in the list's viewport coordinates (click there with
     // QTest::mouseClick(listView()->viewport(), Qt::LeftButton, {}, rect.center())).
-    [[nodiscard]] QListView *listView() const { return m_list; }
+    [[nodiscard]] QListView *listView() const;
     [[nodiscard]] ResultsModel *model() const { return m_model; }
     [[nodiscard]] QRect buttonRect(const QModelIndex &index, ItemRow::Button button) const;
     [[nodiscard]] QRect revealButtonRect(const QModelIndex &index) const { return buttonRect(index, ItemRow::Button::reveal); }
@@ -44,7 +49,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    [[nodiscard]] QStyleOptionViewItem rowOption(const QModelIndex &index) const;
     // The item row and button under a viewport position.
     [[nodiscard]] std::pair<const AnalysisItem *, ItemRow::Button> hit(const QPoint &pos) const;
     void setHovered(const QUuid &item, ItemRow::Button button);
@@ -52,7 +56,7 @@ private:
     Analysis &m_analysis;
     ResultsModel *m_model;
     ItemRow *m_delegate;
-    QListView *m_list;
+    ResultsListView *m_list;
     // The button held down: its item, kept by value, and which button.
     std::optional<AnalysisItem> m_pressedItem;
     ItemRow::Button m_pressedButton = ItemRow::Button::none;

@@ -2,10 +2,13 @@
 
 #include "model/appdata.h"
 #include "platform/localized.h"
+#include "ui/accessibility.h"
 #include "ui/analysisview.h"
 #include "ui/sidebarrow.h"
 #include "ui/uistyle.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -21,7 +24,11 @@ constexpr int kWelcomeMinimumWidth = 80;
 
 Sidebar::Sidebar(AppData &data, QWidget *parent) : QScrollArea(parent)
 {
+    Accessibility::install();
     setObjectName(QStringLiteral("sidebar"));
+    // One tab stop for the whole list; a click on a row focuses it too, so
+    // the arrows go on from the row clicked.
+    setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(fixedWidth);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,18 +51,27 @@ Sidebar::Sidebar(AppData &data, QWidget *parent) : QScrollArea(parent)
     layout->addSpacing(kWelcomeOuterPadding);
     layout->addWidget(m_welcomeRow);
     layout->addSpacing(kWelcomeOuterPadding);
-    connect(m_welcomeRow, &SidebarRow::clicked, this, &Sidebar::welcomeChosen);
+    m_rows.append(m_welcomeRow);
 
     for (const auto &root : data.categoryRoots()) {
         Analysis *analysis = root.analysis;
         auto *row = new SidebarRow(new AnalysisView(*analysis));
         row->setObjectName(QStringLiteral("categoryRow_") + rawValue(analysis->group()));
         layout->addWidget(row);
-        connect(row, &SidebarRow::clicked, this, [this, analysis] { Q_EMIT categoryChosen(analysis); });
         m_categoryRows.append(row);
         m_analyses.append(analysis);
+        m_rows.append(row);
     }
     layout->addStretch(1);
+    for (SidebarRow *row : std::as_const(m_rows)) {
+        connect(row, &SidebarRow::clicked, this, [this, row] {
+            // A click moves the current row along, without a ring.
+            m_keyboardFocus = false;
+            m_current = int(m_rows.indexOf(row));
+            updateFocusLook();
+            emitChosen(m_current);
+        });
+    }
 
     setWidget(list);
     setSelection(data.selectedGroup());
@@ -72,4 +88,104 @@ void Sidebar::setSelection(const Analysis *selected)
     m_welcomeRow->setHighlighted(selected == nullptr);
     for (qsizetype i = 0; i < m_categoryRows.size(); ++i)
         m_categoryRows.at(i)->setHighlighted(selected != nullptr && m_analyses.at(i) == selected);
+    // The window sets the selection again on every change of its data: only
+    // a move of the highlight takes the current row along.
+    const int highlighted = selected ? int(m_analyses.indexOf(selected)) + 1 : 0;
+    if (highlighted != m_highlighted) {
+        m_highlighted = highlighted;
+        if (highlighted >= 0 && highlighted < m_rows.size())
+            moveCurrent(highlighted);
+    }
+}
+
+bool Sidebar::showsFocus() const
+{
+    return m_keyboardFocus && hasFocus();
+}
+
+void Sidebar::choose(const SidebarRow *row)
+{
+    if (const qsizetype index = m_rows.indexOf(const_cast<SidebarRow *>(row)); index >= 0)
+        emitChosen(int(index));
+}
+
+void Sidebar::emitChosen(int index)
+{
+    if (index == 0)
+        Q_EMIT welcomeChosen();
+    else
+        Q_EMIT categoryChosen(m_analyses.at(index - 1));
+}
+
+void Sidebar::moveCurrent(int index)
+{
+    m_current = index;
+    ensureWidgetVisible(m_rows.at(index), 0, 0);
+    updateFocusLook();
+    if (hasFocus())
+        Accessibility::notifyFocus(this);
+}
+
+void Sidebar::updateFocusLook()
+{
+    const bool ring = showsFocus();
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows.at(i)->setShowsFocus(ring && i == m_current);
+}
+
+void Sidebar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QScrollArea::keyPressEvent(event);
+    const int last = int(m_rows.size()) - 1;
+    int index = m_current;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        index = std::max(0, m_current - 1);
+        break;
+    case Qt::Key_Down:
+        index = std::min(last, m_current + 1);
+        break;
+    case Qt::Key_Home:
+        index = 0;
+        break;
+    case Qt::Key_End:
+        index = last;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        if (event->isAutoRepeat())
+            return;
+        if (showsFocus()) {
+            emitChosen(m_current);
+            return;
+        }
+        break;
+    default:
+        return QScrollArea::keyPressEvent(event);
+    }
+    event->accept();
+    m_keyboardFocus = true;
+    moveCurrent(index);
+}
+
+void Sidebar::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    // A ring for keyboard navigation only, not for a click or the focus a
+    // window hands back on activation.
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    if (m_keyboardFocus)
+        ensureWidgetVisible(m_rows.at(m_current), 0, 0);
+    updateFocusLook();
+}
+
+void Sidebar::focusOutEvent(QFocusEvent *event)
+{
+    QScrollArea::focusOutEvent(event);
+    m_keyboardFocus = false;
+    updateFocusLook();
 }

@@ -1,7 +1,9 @@
 #include "ui/sidebarrow.h"
 
+#include "ui/accessibility.h"
 #include "ui/uistyle.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 
 SidebarRow::SidebarRow(QWidget *content, QWidget *parent) : QWidget(parent), m_content(content)
 {
+    Accessibility::install();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     layout->setSpacing(0);
@@ -24,17 +27,39 @@ void SidebarRow::setHighlighted(bool highlighted)
         return;
     m_highlighted = highlighted;
     update();
+    // Screen readers hear of the selection moving.
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void SidebarRow::setShowsFocus(bool shows)
+{
+    if (m_showsFocus == shows)
+        return;
+    m_showsFocus = shows;
+    update();
 }
 
 void SidebarRow::paintEvent(QPaintEvent *)
 {
-    if (!m_highlighted)
+    if (!m_highlighted && !m_showsFocus)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, UiStyle::selectionTint());
+    if (m_highlighted) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(path, UiStyle::selectionTint());
+    }
+    if (m_showsFocus) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+    }
 }
 
 void SidebarRow::mousePressEvent(QMouseEvent *event)

@@ -5,7 +5,8 @@
 // One entry of the sidebar: its content with 10 points of padding left and
 // right and 8 at top and bottom, the pink selection highlight (rounded 5)
 // when highlighted, and a click anywhere in the padded rectangle, empty
-// parts included.
+// parts included. The sidebar has it wear a keyboard focus ring of the same
+// shape, inside the rectangle, so nothing moves.
 class SidebarRow : public QWidget
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     void setHighlighted(bool highlighted);
     [[nodiscard]] bool isHighlighted() const { return m_highlighted; }
 
+    void setShowsFocus(bool shows);
+    [[nodiscard]] bool showsFocus() const { return m_showsFocus; }
+
 Q_SIGNALS:
     void clicked();
 
@@ -34,5 +38,6 @@ protected:
 private:
     QWidget *m_content;
     bool m_highlighted = false;
+    bool m_showsFocus = false;
     bool m_pressed = false;
 };
