@@ -2,6 +2,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/resultsmodel.h"
+#include "ui/uistyle.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
@@ -207,8 +208,7 @@ void ResultsListView::focusInEvent(QFocusEvent *event)
 {
     // Not QAbstractItemView's handler: it would make a row current for the view.
     QAbstractScrollArea::focusInEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    m_keyboardFocus = UiStyle::isKeyboardFocus(event->reason());
     const int row = isItemRow(m_currentRow) ? m_currentRow : itemRowNear(0, +1);
     if (m_keyboardFocus && row >= 0)
         moveCurrent(row, m_currentButton);

@@ -176,8 +176,7 @@ void Sidebar::focusInEvent(QFocusEvent *event)
     QScrollArea::focusInEvent(event);
     // A ring for keyboard navigation only, not for a click or the focus a
     // window hands back on activation.
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    m_keyboardFocus = UiStyle::isKeyboardFocus(event->reason());
     if (m_keyboardFocus)
         ensureWidgetVisible(m_rows.at(m_current), 0, 0);
     updateFocusLook();
