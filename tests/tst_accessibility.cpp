@@ -283,6 +283,7 @@ private Q_SLOTS:
     // the focus a window hands back, and never left behind.
     void sidebarRingOnlyForTheKeyboard()
     {
+        const Fixture::ScreenshotPalette palette;
         Window window(store());
         QVERIFY(showWindow(window.view));
         Sidebar *sidebar = window.view.sidebar();
@@ -556,6 +557,7 @@ private Q_SLOTS:
     // Holding Space presses once.
     void listRingOnlyForTheKeyboard()
     {
+        const Fixture::ScreenshotPalette palette;
         const QString folder = itemFolder();
         ShownList shown(folder, false);
         QVERIFY(showWindow(shown.view));

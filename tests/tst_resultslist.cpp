@@ -325,6 +325,7 @@ private Q_SLOTS:
     // looking at when script/screenshots asks.
     void saveListGrabs()
     {
+        const Fixture::ScreenshotPalette palette;
         Analysis grouped(AnalysisGroup::deviceSupport);
         grouped.addItem(item("16.4 (20E247)", 3'400'000'000ull, QStringLiteral("iOS DeviceSupport")));
         grouped.addItem(item("9.1 (20S75)", 1'200'000'000ull, QStringLiteral("watchOS DeviceSupport")));

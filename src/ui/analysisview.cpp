@@ -5,6 +5,7 @@
 #include "ui/progressbar.h"
 #include "ui/uistyle.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -76,8 +77,15 @@ void AnalysisView::scheduleRefresh()
 void AnalysisView::refresh()
 {
     const QString size = formatSize(m_analysis.totalSize());
-    if (m_size->text() != size)
+    if (m_size->text() != size) {
         m_size->setText(size);
+        // The sidebar row is read out as "<title>, <size>": tell a listening
+        // screen reader that it changed.
+        if (QAccessible::isActive() && parentWidget()) {
+            QAccessibleEvent event(parentWidget(), QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     const double progress = m_analysis.progress();
     const bool showBar = progress > 0.0 && progress < 1.0;
     m_bar->setProgress(progress);
