@@ -47,11 +47,8 @@ void ButtonModifier::paintBackground()
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(rect, radius, radius);
     painter.fillPath(path, UiStyle::pink());
-    if (m_showsFocus && m_label->hasFocus()) {
-        QPen pen(m_label->palette().color(QPalette::Highlight), 2);
-        painter.setPen(pen);
-        painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (m_showsFocus && m_label->hasFocus())
+        UiStyle::drawFocusRing(painter, rect, radius, m_label->palette());
 }
 
 bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)

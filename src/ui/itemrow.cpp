@@ -21,7 +21,7 @@ constexpr int kIconSize = 16;
 // Room on both sides of the size text.
 constexpr int kSizePadding = 8;
 // The corners of the keyboard focus ring around a button.
-constexpr double kFocusRadius = 4.0;
+constexpr double kFocusRadius = 5.0;
 
 // The icon as a mask drawn from its SVG: the SVG's dark parts are kept, its
 // light parts are cut out, like a symbol image. It is tinted when drawn, so
@@ -192,12 +192,8 @@ void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option,
             style->drawControl(QStyle::CE_PushButton, &opt, &pixmapPainter, option.widget);
             // ... and the program's ring, as on its other buttons: some styles
             // draw their focus outside the button, where this pixmap ends.
-            if (focused) {
-                pixmapPainter.setRenderHint(QPainter::Antialiasing);
-                pixmapPainter.setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 2));
-                pixmapPainter.setBrush(Qt::NoBrush);
-                pixmapPainter.drawRoundedRect(QRectF(opt.rect).adjusted(1, 1, -1, -1), kFocusRadius, kFocusRadius);
-            }
+            if (focused)
+                UiStyle::drawFocusRing(pixmapPainter, opt.rect, kFocusRadius, option.palette);
         }
         // A handful of looks at most; start again if palettes or sizes keep changing.
         if (m_buttonLooks.size() > 64)

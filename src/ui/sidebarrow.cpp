@@ -55,11 +55,8 @@ void SidebarRow::paintEvent(QPaintEvent *)
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(path, UiStyle::selectionTint());
     }
-    if (m_showsFocus) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
-    }
+    if (m_showsFocus)
+        UiStyle::drawFocusRing(painter, rect(), cornerRadius, palette());
 }
 
 void SidebarRow::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -191,6 +192,17 @@ void useSecondaryText(QWidget *label)
 bool isKeyboardFocus(Qt::FocusReason reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
+void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QPalette &palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    const double inner = std::max(0.0, radius - 1);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), inner, inner);
+    painter.restore();
 }
 
 QFont font(TextStyle style)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QPainter;
 class QWidget;
 
 // The program's fixed colours and the text styles, derived from the running
@@ -46,6 +47,10 @@ void useSecondaryText(QWidget *label);
 // Focus that came from the keyboard (Tab, Backtab), as opposed to a click or
 // a window's activation: only this shows a focus ring.
 [[nodiscard]] bool isKeyboardFocus(Qt::FocusReason reason);
+
+// The ring that marks keyboard focus, just inside `rect`, in the palette's
+// highlight colour; `radius` is the shape's own corner radius.
+void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QPalette &palette);
 
 enum class TextStyle { largeTitle, headline, subheadline, body, footnote, caption };
 // Never smaller than the platform's small font.

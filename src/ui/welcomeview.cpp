@@ -34,7 +34,7 @@ constexpr int kIconSize = 128;
 constexpr int kActionAreaHeight = 140;
 constexpr int kActionBoxMinimumHeight = 40;
 constexpr double kWelcomeBarHeight = 6.0;
-constexpr double kFocusRadius = 5.0;
+constexpr double kFocusRadius = 6.0;
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
 {
@@ -162,9 +162,7 @@ protected:
         if (!m_showsFocus || !hasFocus())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kFocusRadius, kFocusRadius);
+        UiStyle::drawFocusRing(painter, rect(), kFocusRadius, palette());
     }
 
     void mousePressEvent(QMouseEvent *event) override
