@@ -9,6 +9,7 @@
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "support/fixture.h"
+#include "support/revealrecorder.h"
 #include "support/temporaryhome.h"
 #include "ui/mainwindowview.h"
 #include "ui/qtalertpresenter.h"
@@ -67,18 +68,6 @@ bool showWindow(QWidget &window)
     settle();
     return true;
 }
-
-// Records what would be opened instead of opening it.
-class RevealRecorder
-{
-public:
-    RevealRecorder() : m_previous(Reveal::setOpener([this](const QUrl &url) { urls << url; })) {}
-    ~RevealRecorder() { Reveal::setOpener(m_previous); }
-    QList<QUrl> urls;
-
-private:
-    Reveal::Opener m_previous;
-};
 
 // A main window's view over fresh data, shown and active.
 struct Window {

@@ -4,6 +4,7 @@
 #include "model/analysis.h"
 #include "model/formatting.h"
 #include "support/fixture.h"
+#include "support/revealrecorder.h"
 #include "support/temporaryhome.h"
 #include "ui/itemrow.h"
 #include "ui/resultsmodel.h"
@@ -42,18 +43,6 @@ QStringList rows(const ResultsModel &model)
     }
     return out;
 }
-
-// Records what would be opened instead of opening it.
-class RevealRecorder
-{
-public:
-    RevealRecorder() : m_previous(Reveal::setOpener([this](const QUrl &url) { urls << url; })) {}
-    ~RevealRecorder() { Reveal::setOpener(m_previous); }
-    QList<QUrl> urls;
-
-private:
-    Reveal::Opener m_previous;
-};
 
 // A shown list over `analysis`, refreshed.
 struct ShownList {
