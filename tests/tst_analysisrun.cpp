@@ -8,6 +8,7 @@
 
 #include "support/developerfolder.h"
 #include "support/fixture.h"
+#include "support/walkerlimits.h"
 
 #include <QDir>
 #include <QProcess>
@@ -257,7 +258,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         // rm copes with the deep chains far faster than QTemporaryDir's removal.
-        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.filePath("deep")});
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.filePath("deep"), m_dir.filePath("threads")});
     }
 
     void fullRun_data()
@@ -312,6 +313,69 @@ private Q_SLOTS:
         for (const auto &root : data.categoryRoots())
             total += root.analysis->totalSize();
         QCOMPARE(data.totalSize(), total);
+    }
+
+    void resultsDoNotDependOnTheWalkingThreads_data()
+    {
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<double>("busyShare"); // negative: as measured
+        QTest::newRow("one thread") << 1 << 1 << -1.0;
+        QTest::newRow("four threads") << 4 << 4 << -1.0;
+        QTest::newRow("growing to eight while waiting") << 1 << 8 << 0.0;
+    }
+
+    void resultsDoNotDependOnTheWalkingThreads()
+    {
+        // The whole run, with every item and group, its sizes and dates, is
+        // the same however many threads walk, and no more walk than allowed.
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(double, busyShare);
+        const QString folder = m_dir.filePath("threads");
+        if (!QFile::exists(folder + "/Developer"))
+            buildDeepDeveloperFolder(folder + "/Developer");
+        const auto runOnce = [&](AppData &data) {
+            data.setDeveloperPath(folder + "/Developer");
+            waitForRun(data);
+            settle();
+            QVERIFY(!data.lastError());
+        };
+        auto defaults = freshDefaults();
+        AppData reference(*defaults);
+        runOnce(reference);
+
+        const WalkerLimits limits({minimum, maximum}, busyShare < 0 ? std::nullopt : std::optional(busyShare));
+        AppData data(*defaults);
+        runOnce(data);
+        QCOMPARE(snapshot(data), snapshot(reference));
+        QVERIFY(FolderWalker::poolStats().peakWalking <= maximum);
+        if (busyShare == 0.0)
+            QVERIFY(FolderWalker::poolStats().peakWalking > minimum);
+    }
+
+    void oneHugeItemGetsEveryIdleThread()
+    {
+        // A run whose only item is one huge build folder: every thread that
+        // may walk walks it at once.
+        constexpr int kThreads = 4;
+        const QString developer = m_dir.filePath("huge/Developer");
+        Fixture::makeDir(developer + "/Xcode");
+        for (int i = 0; i < 200; ++i) {
+            const QString sub = developer + QStringLiteral("/Xcode/DerivedData/Huge-1/Build/m%1/").arg(i);
+            for (int f = 0; f < 40; ++f)
+                Fixture::writeFile(sub + QString::number(f), 100 + f);
+        }
+        const WalkerLimits limits({kThreads, kThreads});
+        auto defaults = freshDefaults();
+        AppData data(*defaults);
+        data.setDeveloperPath(developer);
+        waitForRun(data);
+        settle();
+        QCOMPARE(data.derivedData()->items().size(), 1);
+        QCOMPARE(data.derivedData()->items().first().totalSize,
+                 DeveloperFolder::referenceSize(developer + "/Xcode/DerivedData/Huge-1"));
+        QCOMPARE(FolderWalker::poolStats().peakWalking, kThreads);
     }
 
     void folderWithoutXcodeIsRejected()

@@ -6,6 +6,7 @@
 #include "files/folderwalker.h"
 #include "platform/descriptorbudget.h"
 #include "support/fixture.h"
+#include "support/walkerlimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +160,25 @@ private:
     int m_saved;
 };
 
+// A tree with `folders` sub-folders of `files` files each: work enough for
+// every walking thread.
+quint64 makeWideTree(const QString &root, int folders, int files)
+{
+    Fixture::makeDir(root);
+    const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    quint64 size = 0;
+    for (int f = 0; f < folders; ++f) {
+        const std::string name = "sub" + std::to_string(f);
+        size += makeFolderAt(fd, name.c_str());
+        const int sub = openFolder(fd, name.c_str());
+        for (int i = 0; i < files; ++i)
+            size += makeFileAt(sub, ("file" + std::to_string(i)).c_str(), off_t((f * 31 + i) % 5000));
+        ::close(sub);
+    }
+    ::close(fd);
+    return size;
+}
+
 class DescriptorLimit
 {
 public:
@@ -188,7 +208,13 @@ class TestFilesWalker : public QObject
 private Q_SLOTS:
     void deepTree();
     void wideFolder();
+    void parallelMatchesSerialAndIndependentCount_data();
     void parallelMatchesSerialAndIndependentCount();
+    void batchAnswersInTheListsOrder();
+    void walkingThreadsFollowTheLoad_data();
+    void walkingThreadsFollowTheLoad();
+    void nextConcurrency_data();
+    void nextConcurrency();
     void concurrentMeasurements_data();
     void concurrentMeasurements();
     void runningOutOfDescriptorsFailsTheMeasurement_data();
@@ -299,8 +325,19 @@ void TestFilesWalker::wideFolder()
     QCOMPARE(listed->size(), kEntries);
 }
 
+void TestFilesWalker::parallelMatchesSerialAndIndependentCount_data()
+{
+    // How many threads walk at once; 0: as many as the process chooses.
+    QTest::addColumn<int>("threads");
+    QTest::newRow("as many as the cores") << 0;
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("eight threads") << 8;
+}
+
 void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
 {
+    QFETCH(int, threads);
+    const WalkerLimits limits({threads, threads});
     QTemporaryDir tmp;
     std::mt19937 random(2024);
     quint64 handedOff = 0;
@@ -325,10 +362,148 @@ void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
             }
         }
     }
-    // The parallel walk did share its work (an idle helper is always offered
+    // The parallel walk did share its work (an idle thread is always offered
     // the biggest untaken sub-folder), so the sums above compare two walks.
     if (FolderWalker::parallelThreads() > 1)
         QVERIFY(handedOff > 0);
+    if (threads > 0)
+        QVERIFY(FolderWalker::poolStats().peakWalking <= threads);
+}
+
+void TestFilesWalker::batchAnswersInTheListsOrder()
+{
+    // Items of every kind, a huge one first: a batch measures them several
+    // at a time, yet answers in the list's order, each as a measurement of
+    // its own would; and the huge one gets every idle thread.
+    constexpr int kThreads = 4;
+    const WalkerLimits limits({kThreads, kThreads});
+    QTemporaryDir tmp;
+    const QString huge = tmp.filePath(QStringLiteral("huge"));
+    const quint64 hugeSize = makeWideTree(huge, 200, 60);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("file")), 1234);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("small/a")), 10);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("small/b/c")), 20);
+    Fixture::makeDir(tmp.filePath(QStringLiteral("empty")));
+    QVERIFY(QFile::link(huge, tmp.filePath(QStringLiteral("link"))));
+    const QStringList paths = {huge, tmp.filePath(QStringLiteral("file")), tmp.filePath(QStringLiteral("missing")),
+                               tmp.filePath(QStringLiteral("small")), tmp.filePath(QStringLiteral("link")),
+                               tmp.filePath(QStringLiteral("empty")), huge};
+    QList<quint64> expected;
+    for (const QString &path : paths) {
+        const auto size = FolderWalker::folderSize(path, Mode::serial);
+        QVERIFY(size.has_value());
+        expected.append(*size);
+    }
+    QCOMPARE(expected.first(), hugeSize);
+
+    const int before = openDescriptors();
+    FolderWalker::Batch batch(paths, Mode::parallel);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QVERIFY(!batch.atEnd());
+        FolderWalker::Stats stats;
+        const auto size = batch.next(&stats);
+        QVERIFY2(size.has_value(), why(size).constData());
+        QCOMPARE(*size, expected[i]);
+        if (i == 0)
+            QVERIFY2(stats.threads >= kThreads, QByteArray::number(stats.threads).constData());
+    }
+    QVERIFY(batch.atEnd());
+    QVERIFY(FolderWalker::poolStats().peakWalking <= kThreads);
+
+    // A batch given up half-way stops its walks and leaves nothing open.
+    {
+        FolderWalker::Batch abandoned(QStringList(20, huge), Mode::parallel);
+        const auto first = abandoned.next();
+        QVERIFY2(first.has_value(), why(first).constData());
+        QCOMPARE(*first, hugeSize);
+    }
+    QCOMPARE(openDescriptors(), before);
+}
+
+void TestFilesWalker::walkingThreadsFollowTheLoad_data()
+{
+    // The share of their time the walking threads spend running, not waiting
+    // for the disk, as the pool is made to see it.
+    QTest::addColumn<double>("busyShare");
+    QTest::newRow("waiting for the disk") << 0.0;
+    QTest::newRow("busy on the CPU") << 1.0;
+}
+
+void TestFilesWalker::walkingThreadsFollowTheLoad()
+{
+    // Six measurements at a time, as six categories make them. While the
+    // threads wait, more join in up to the cap and never beyond; while they
+    // are busy, no more than the minimum walk. The sums stay right either way.
+    QFETCH(double, busyShare);
+    constexpr FolderWalker::Concurrency kLimits{1, 4};
+    QTemporaryDir tmp;
+    std::mt19937 random(99);
+    QStringList roots;
+    QList<quint64> expected;
+    for (int t = 0; t < 6; ++t) {
+        const QString root = tmp.filePath(QStringLiteral("w%1").arg(t));
+        Fixture::makeDir(root);
+        const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int budget = 4000;
+        while (budget > 0)
+            randomTree(random, fd, 0, budget);
+        ::close(fd);
+        roots.append(root);
+        expected.append(oracleSize(root));
+    }
+
+    const WalkerLimits limits(kLimits, busyShare);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            FolderWalker::Batch batch(QStringList(12, roots[t]), Mode::parallel);
+            while (!batch.atEnd()) {
+                const auto size = batch.next();
+                if (!size || *size != expected[t])
+                    wrong.fetch_add(1);
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
+    const FolderWalker::PoolStats stats = FolderWalker::poolStats();
+    QVERIFY2(stats.peakWalking <= kLimits.maximum, QByteArray::number(stats.peakWalking).constData());
+    if (busyShare < 0.5) {
+        QCOMPARE(stats.peakTarget, kLimits.maximum);
+        QVERIFY(stats.peakWalking > kLimits.minimum);
+    } else {
+        QCOMPARE(stats.peakTarget, kLimits.minimum);
+        QCOMPARE(stats.peakWalking, kLimits.minimum);
+    }
+}
+
+void TestFilesWalker::nextConcurrency_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<double>("busyShare");
+    QTest::addColumn<bool>("allBusy");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("waiting, all busy: more") << 4 << 0.2 << true << 16 << 6;
+    QTest::newRow("waiting, one idle: no more") << 4 << 0.2 << false << 16 << 4;
+    QTest::newRow("waiting at the cap") << 16 << 0.1 << true << 16 << 16;
+    QTest::newRow("waiting, one below the cap") << 15 << 0.1 << true << 16 << 16;
+    QTest::newRow("busy: fewer") << 6 << 0.95 << true << 16 << 5;
+    QTest::newRow("busy at the minimum") << 2 << 0.95 << true << 16 << 2;
+    QTest::newRow("in between: as it is") << 6 << 0.65 << true << 16 << 6;
+    QTest::newRow("cap lowered below it") << 12 << 0.65 << true << 8 << 8;
+}
+
+void TestFilesWalker::nextConcurrency()
+{
+    QFETCH(int, current);
+    QFETCH(double, busyShare);
+    QFETCH(bool, allBusy);
+    QFETCH(int, maximum);
+    QFETCH(int, expected);
+    QCOMPARE(FolderWalker::nextConcurrency(current, busyShare, allBusy, {2, maximum}), expected);
 }
 
 void TestFilesWalker::concurrentMeasurements_data()

@@ -8,9 +8,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -180,8 +183,10 @@ private:
 #endif
 };
 
-// One sub-folder to walk, handed from thread to thread: its open descriptor
-// and its path below the measured folder (for error messages and hand-offs).
+// One folder to walk, handed from thread to thread: its open descriptor and
+// its path below the measured folder (for error messages and hand-offs). A
+// measurement starts with a task for its own path (no descriptor yet): the
+// thread that takes it looks at the path and opens it.
 struct Task {
     int fd = -1;
     dev_t dev = 0;
@@ -189,17 +194,17 @@ struct Task {
     std::string relative;
     quint64 weight = 0;
     bool ownsToken = false; // the descriptor's place in the budget goes with it
+    bool isRoot = false;
 };
 
 // One measurement, shared by the threads that take part in it. The fields
 // below `untaken` are guarded by the pool's mutex in a parallel walk.
 struct Job {
-    Job(const QString &root, bool parallel) : rootPath(root), parallel(parallel) {}
+    Job(const QString &root, quint64 sequence) : rootPath(root), sequence(sequence) {}
 
     QString rootPath;
-    const bool parallel;
-    std::atomic<bool> failed{false};
-    std::atomic<bool> ownerWaiting{false};
+    const quint64 sequence; // the pool serves earlier measurements first
+    std::atomic<bool> failed{false}; // failed or abandoned: walks stop early
     std::atomic<int> untaken{0};
 
     quint64 sum = 0;
@@ -209,6 +214,8 @@ struct Job {
     std::vector<std::thread::id> threads;
     int running = 0;
     std::condition_variable changed;
+
+    [[nodiscard]] bool done() const { return running == 0 && offers.empty(); }
 
     [[nodiscard]] QString fullPath(std::string_view relative) const
     {
@@ -222,6 +229,69 @@ struct Job {
         const auto id = std::this_thread::get_id();
         if (std::find(threads.begin(), threads.end(), id) == threads.end())
             threads.push_back(id);
+    }
+
+    // The measurement's outcome, once no thread works on it any more.
+    FolderWalker::Result result(Stats *out) const
+    {
+        if (out) {
+            *out = stats;
+            out->threads = int(threads.size());
+        }
+        if (error)
+            return std::unexpected(*error);
+        return sum;
+    }
+};
+
+qint64 monotonicNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// How long this thread has been running or ready to run (waiting for a
+// core), in nanoseconds: the time it did not spend waiting for the disk.
+// Where the system does not tell the wait for a core, its CPU time alone
+// (then a machine busy with other work looks like a slow disk). Nothing when
+// it cannot be read just now.
+std::optional<qint64> threadBusyNs()
+{
+#if defined(__linux__)
+    static const bool hasSchedstat = ::access("/proc/thread-self/schedstat", R_OK) == 0;
+    if (hasSchedstat) {
+        // "<time on a core> <time waiting for one> <timeslices>"
+        const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        char text[96];
+        const ssize_t n = ::read(fd, text, sizeof text);
+        ::close(fd);
+        quint64 running = 0;
+        quint64 waiting = 0;
+        const char *end = text + std::max<ssize_t>(n, 0);
+        const auto first = std::from_chars(text, end, running);
+        if (first.ec != std::errc() || first.ptr == end)
+            return std::nullopt;
+        if (std::from_chars(first.ptr + 1, end, waiting).ec != std::errc())
+            return std::nullopt;
+        return qint64(running + waiting);
+    }
+#endif
+    struct timespec now {};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return std::nullopt;
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A walking thread's wall and busy time when it last reported them.
+struct LoadClock {
+    qint64 wall = 0;
+    qint64 busy = -1; // -1: not known
+    void start()
+    {
+        wall = monotonicNs();
+        busy = threadBusyNs().value_or(-1);
     }
 };
 
@@ -237,8 +307,9 @@ public:
     // between runs (its minimum).
     Walker(WalkPool *pool, int floor) : m_pool(pool), m_budget(DescriptorBudget::process()), m_floor(floor) {}
 
-    // Walks the task's folder and takes over its descriptor. The result is
-    // left in sum(), stats() and error() until the next run.
+    // Walks the task's folder and takes over its descriptor (or measures the
+    // job's own path, for its first task). The result is left in sum(),
+    // stats() and error() until the next run.
     void run(Job &job, Task task);
 
     [[nodiscard]] quint64 sum() const { return m_sum; }
@@ -263,6 +334,7 @@ private:
         std::vector<Pending> pending;
     };
 
+    bool openRoot(Task &task);
     bool list(Frame &frame);
     bool pop();
     bool reopen(size_t target, size_t top);
@@ -296,23 +368,23 @@ private:
     std::string m_path;     // path of the top folder below the measured folder
     quint64 m_sum = 0;
     Stats m_stats;
+    LoadClock m_clock;
     std::optional<FsError> m_error;
 };
 
-// The helper threads shared by every parallel measurement in the process.
+// The walking threads every parallel measurement of the process shares.
 // Created on first use and never destroyed (the threads wait for work until
-// the process ends).
+// the process ends). Threads start when they are first needed, up to the
+// maximum concurrency, and never stop; how many of them may walk at once
+// (the target) follows the load: see FolderWalker::nextConcurrency.
 class WalkPool
 {
 public:
-    // Null when there is nothing to share the work with. Call while holding
-    // nothing of the descriptor budget: creating the pool may wait for the
-    // helpers' share of it.
+    // Null when no walking thread could be started. Call while holding
+    // nothing of the descriptor budget: starting the first threads may wait
+    // for their share of it.
     static WalkPool *instance()
     {
-        static const int helpers = FolderWalker::parallelThreads() - 1;
-        if (helpers <= 0)
-            return nullptr;
         WalkPool *pool = s_pool.load(std::memory_order_acquire);
         if (!pool) {
             std::lock_guard lock(s_creation);
@@ -320,79 +392,248 @@ public:
             if (!pool) {
                 static std::once_flag atFork;
                 std::call_once(atFork, [] { ::pthread_atfork(nullptr, nullptr, &WalkPool::forgetInChild); });
-                pool = new WalkPool(helpers);
+                pool = new WalkPool;
                 s_pool.store(pool, std::memory_order_release);
             }
         }
-        return pool->m_helpers > 0 ? pool : nullptr;
+        return pool->m_threads.load(std::memory_order_relaxed) > 0 ? pool : nullptr;
     }
 
-    // Whether someone is idle and nothing is offered yet: the only time a
-    // hand-off pays for itself.
+    static quint64 nextSequence() { return s_sequence.fetch_add(1, std::memory_order_relaxed); }
+
+    // Queues a measurement: its first task is its own path.
+    void submit(Job &job)
+    {
+        std::lock_guard lock(m_mutex);
+        // Every stretch of work starts from the minimum again: what a cold
+        // disk needed says nothing about the next run.
+        if (m_walking.load(std::memory_order_relaxed) == 0 && m_jobs.empty())
+            settle();
+        Task root;
+        root.isRoot = true;
+        addOffer(job, std::move(root));
+    }
+
+    // Waits until no thread works on `job` any more.
+    void wait(Job &job)
+    {
+        std::unique_lock lock(m_mutex);
+        job.changed.wait(lock, [&job] { return job.done(); });
+    }
+
+    // Stops `job` early: what is not taken yet is dropped, what is under way
+    // stops after its current folder. Returns once no thread works on it.
+    void abandon(Job &job)
+    {
+        std::unique_lock lock(m_mutex);
+        job.failed.store(true, std::memory_order_relaxed);
+        if (!job.offers.empty()) {
+            for (Task &task : job.offers) {
+                closeFd(task.fd);
+                if (task.ownsToken)
+                    DescriptorBudget::process().release(1);
+            }
+            job.offers.clear();
+            job.untaken.store(0, std::memory_order_relaxed);
+            m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
+        }
+        job.changed.wait(lock, [&job] { return job.done(); });
+    }
+
+    // Whether a walking thread is idle and nothing of `job` is offered yet:
+    // the only time a hand-off pays for itself.
     [[nodiscard]] bool wantsWork(const Job &job) const
     {
-        return job.untaken.load(std::memory_order_relaxed) == 0
-            && (m_idle.load(std::memory_order_relaxed) > 0 || job.ownerWaiting.load(std::memory_order_relaxed));
+        return job.untaken.load(std::memory_order_relaxed) == 0 && m_waiting.load(std::memory_order_relaxed) > 0
+            && m_walking.load(std::memory_order_relaxed) < m_target.load(std::memory_order_relaxed);
     }
 
     void offer(Job &job, Task task)
     {
-        std::lock_guard lock(mutex);
-        if (job.offers.empty())
-            m_jobs.push_back(&job);
-        job.offers.push_back(std::move(task));
-        job.untaken.fetch_add(1, std::memory_order_relaxed);
-        m_wake.notify_one();
-        if (job.ownerWaiting.load(std::memory_order_relaxed))
-            job.changed.notify_all();
+        std::lock_guard lock(m_mutex);
+        addOffer(job, std::move(task));
     }
 
-    // Takes the biggest offered sub-folder, of `only` or of any measurement.
-    // Call with the mutex held.
-    bool take(Job *only, Job *&job, Task &task)
+    // Adds a walking thread's wall and busy time since its last report, at
+    // most every few milliseconds unless `now`; now and then the sums decide
+    // how many threads may walk.
+    void noteLoad(LoadClock &clock, bool now)
     {
-        Job *best = nullptr;
-        size_t bestIndex = 0;
-        for (Job *candidate : m_jobs) {
-            if (only && candidate != only)
-                continue;
-            for (size_t i = 0; i < candidate->offers.size(); ++i) {
-                if (!best || candidate->offers[i].weight > best->offers[bestIndex].weight) {
-                    best = candidate;
-                    bestIndex = i;
-                }
-            }
+        constexpr qint64 kReportNs = 2'000'000;
+        constexpr qint64 kDecideNs = 10'000'000;
+        const qint64 wall = monotonicNs();
+        if (!now && wall - clock.wall < kReportNs)
+            return;
+        const std::optional<qint64> busy = threadBusyNs();
+        if (!busy)
+            return; // try again at the next report
+        if (clock.busy >= 0) {
+            m_busyNs.fetch_add(*busy - clock.busy, std::memory_order_relaxed);
+            m_wallNs.fetch_add(wall - clock.wall, std::memory_order_relaxed);
         }
-        if (!best)
-            return false;
-        task = std::move(best->offers[bestIndex]);
-        best->offers.erase(best->offers.begin() + ptrdiff_t(bestIndex));
-        if (best->offers.empty())
-            m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), best));
-        best->untaken.fetch_sub(1, std::memory_order_relaxed);
-        best->running += 1;
-        best->noteThread();
-        job = best;
-        return true;
+        clock.wall = wall;
+        clock.busy = *busy;
+        qint64 last = m_lastDecision.load(std::memory_order_relaxed);
+        if (wall - last < kDecideNs || !m_lastDecision.compare_exchange_strong(last, wall))
+            return;
+        const qint64 wallSum = m_wallNs.exchange(0, std::memory_order_relaxed);
+        const qint64 busySum = m_busyNs.exchange(0, std::memory_order_relaxed);
+        if (wallSum <= 0)
+            return;
+        double share = double(busySum) / double(wallSum);
+        if (s_hasShareOverride.load(std::memory_order_relaxed))
+            share = s_shareOverride.load(std::memory_order_relaxed);
+
+        std::lock_guard lock(m_mutex);
+        const int target = m_target.load(std::memory_order_relaxed);
+        const bool allBusy = m_walking.load(std::memory_order_relaxed) >= target;
+        int next = FolderWalker::nextConcurrency(target, share, allBusy, FolderWalker::concurrency());
+        while (m_threads.load(std::memory_order_relaxed) < next && startThread()) {
+        }
+        next = std::min(next, m_threads.load(std::memory_order_relaxed));
+        setTarget(next);
     }
 
-    std::mutex mutex;
+    FolderWalker::PoolStats stats()
+    {
+        std::lock_guard lock(m_mutex);
+        return {m_threads.load(std::memory_order_relaxed), m_peakWalking, m_peakTarget};
+    }
+
+    void resetStats()
+    {
+        std::lock_guard lock(m_mutex);
+        // The target counts from the next change on: a run starts from the
+        // minimum again.
+        m_peakWalking = m_walking.load(std::memory_order_relaxed);
+        m_peakTarget = 0;
+    }
+
+    static WalkPool *existing() { return s_pool.load(std::memory_order_acquire); }
+
+    // Adds a finished run to its measurement. Call with the mutex held (or
+    // without one in a serial walk).
+    static void merge(Job &job, const Walker &walker)
+    {
+        const Stats &s = walker.stats();
+        job.stats.entries += s.entries;
+        job.stats.folders += s.folders;
+        job.stats.reopened += s.reopened;
+        job.stats.handedOff += s.handedOff;
+        job.stats.outOfDescriptors += s.outOfDescriptors;
+        job.stats.peakOpenFolders = std::max(job.stats.peakOpenFolders, s.peakOpenFolders);
+        if (walker.error()) {
+            if (!job.error)
+                job.error = walker.error();
+            return;
+        }
+        if (__builtin_add_overflow(job.sum, walker.sum(), &job.sum) && !job.error) {
+            job.error = FsError{EOVERFLOW, job.rootPath, FsError::Operation::access};
+            job.failed.store(true, std::memory_order_relaxed);
+        }
+    }
+
+    static inline std::atomic<bool> s_hasShareOverride{false};
+    static inline std::atomic<double> s_shareOverride{0.0};
 
 private:
-    // A helper holds its minimum of the descriptor budget for good. Helpers
-    // start only while together they hold at most half of the budget, so that
-    // the measurements themselves always find room for theirs.
-    explicit WalkPool(int helpers)
+    // The first threads: as many as may walk at the least.
+    WalkPool()
     {
         DescriptorBudget &budget = DescriptorBudget::process();
-        while (m_helpers < helpers && (m_helpers + 1) * kWalkerMinimum <= budget.capacity() / 2) {
+        const int wanted = FolderWalker::concurrency().minimum;
+        int started = 0;
+        while (started < wanted && mayStartAnother(started)) {
             const int held = budget.acquire(kWalkerMinimum);
             if (held < kWalkerMinimum || !startHelper()) {
                 budget.release(held);
                 break;
             }
-            ++m_helpers;
+            ++started;
         }
+        m_threads.store(started, std::memory_order_relaxed);
+        m_target.store(started, std::memory_order_relaxed);
+    }
+
+    // A walking thread holds its minimum of the descriptor budget for good.
+    // Threads start only while together they hold at most half of the budget,
+    // so that serial measurements always find room for theirs.
+    static bool mayStartAnother(int running)
+    {
+        return (running + 1) * kWalkerMinimum <= DescriptorBudget::process().capacity() / 2;
+    }
+
+    // One more thread, if the budget has its minimum to spare now. Call with
+    // the mutex held.
+    bool startThread()
+    {
+        const int running = m_threads.load(std::memory_order_relaxed);
+        DescriptorBudget &budget = DescriptorBudget::process();
+        if (!mayStartAnother(running) || !budget.tryAcquire(kWalkerMinimum))
+            return false;
+        if (!startHelper()) {
+            budget.release(kWalkerMinimum);
+            return false;
+        }
+        m_threads.store(running + 1, std::memory_order_relaxed);
+        return true;
+    }
+
+    // Back to the least concurrency, with the limits now in force. Call with
+    // the mutex held.
+    void settle()
+    {
+        const int minimum = FolderWalker::concurrency().minimum;
+        while (m_threads.load(std::memory_order_relaxed) < minimum && startThread()) {
+        }
+        setTarget(std::min(minimum, m_threads.load(std::memory_order_relaxed)));
+        m_busyNs.store(0, std::memory_order_relaxed);
+        m_wallNs.store(0, std::memory_order_relaxed);
+        m_lastDecision.store(monotonicNs(), std::memory_order_relaxed);
+    }
+
+    // Call with the mutex held.
+    void setTarget(int target)
+    {
+        const int before = m_target.exchange(target, std::memory_order_relaxed);
+        m_peakTarget = std::max(m_peakTarget, target);
+        if (target > before)
+            m_wake.notify_all();
+    }
+
+    // Call with the mutex held.
+    void addOffer(Job &job, Task task)
+    {
+        if (job.offers.empty()) {
+            // Earlier measurements first: their results are wanted first.
+            const auto at = std::upper_bound(m_jobs.begin(), m_jobs.end(), job.sequence,
+                                             [](quint64 sequence, const Job *j) { return sequence < j->sequence; });
+            m_jobs.insert(at, &job);
+        }
+        job.offers.push_back(std::move(task));
+        job.untaken.fetch_add(1, std::memory_order_relaxed);
+        m_wake.notify_one();
+    }
+
+    // Takes the biggest offered task of the earliest measurement that has
+    // one. Call with the mutex held.
+    bool take(Job *&job, Task &task)
+    {
+        if (m_jobs.empty())
+            return false;
+        Job *first = m_jobs.front();
+        const auto biggest = std::max_element(first->offers.begin(), first->offers.end(),
+                                              [](const Task &a, const Task &b) { return a.weight < b.weight; });
+        task = std::move(*biggest);
+        *biggest = std::move(first->offers.back());
+        first->offers.pop_back();
+        if (first->offers.empty())
+            m_jobs.erase(m_jobs.begin());
+        first->untaken.fetch_sub(1, std::memory_order_relaxed);
+        first->running += 1;
+        first->noteThread();
+        job = first;
+        return true;
     }
 
     // A thread of our own rather than std::thread, for its stack size.
@@ -419,52 +660,35 @@ private:
         ::pthread_setname_np(::pthread_self(), "brushwick-walk");
 #endif
         Walker walker(this, kWalkerMinimum);
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(m_mutex);
         for (;;) {
             Job *job = nullptr;
             Task task;
-            if (!take(nullptr, job, task)) {
-                m_idle.fetch_add(1, std::memory_order_relaxed);
+            // Beyond the target a thread takes nothing new: extras finish
+            // what they walk and then wait.
+            const int walking = m_walking.load(std::memory_order_relaxed);
+            if (walking >= m_target.load(std::memory_order_relaxed) || !take(job, task)) {
+                m_waiting.fetch_add(1, std::memory_order_relaxed);
                 m_wake.wait(lock);
-                m_idle.fetch_sub(1, std::memory_order_relaxed);
+                m_waiting.fetch_sub(1, std::memory_order_relaxed);
                 continue;
             }
+            m_walking.store(walking + 1, std::memory_order_relaxed);
+            m_peakWalking = std::max(m_peakWalking, walking + 1);
             lock.unlock();
             walker.run(*job, std::move(task));
             lock.lock();
+            m_walking.fetch_sub(1, std::memory_order_relaxed);
             merge(*job, walker);
             job->running -= 1;
             // Under the mutex: the owner cannot return and destroy the job
             // before this notification is done.
-            job->changed.notify_all();
+            if (job->done())
+                job->changed.notify_all();
         }
     }
 
-public:
-    // Adds a finished run to its measurement. Call with the mutex held (or
-    // without one in a serial walk).
-    static void merge(Job &job, const Walker &walker)
-    {
-        const Stats &s = walker.stats();
-        job.stats.entries += s.entries;
-        job.stats.folders += s.folders;
-        job.stats.reopened += s.reopened;
-        job.stats.handedOff += s.handedOff;
-        job.stats.outOfDescriptors += s.outOfDescriptors;
-        job.stats.peakOpenFolders = std::max(job.stats.peakOpenFolders, s.peakOpenFolders);
-        if (walker.error()) {
-            if (!job.error)
-                job.error = walker.error();
-            return;
-        }
-        if (__builtin_add_overflow(job.sum, walker.sum(), &job.sum) && !job.error) {
-            job.error = FsError{EOVERFLOW, job.rootPath, FsError::Operation::access};
-            job.failed.store(true, std::memory_order_relaxed);
-        }
-    }
-
-private:
-    // A forked child has none of the helper threads, and a mutex some other
+    // A forked child has none of the walking threads, and a mutex some other
     // thread held at the fork stays locked there: the child starts a pool of
     // its own on first use and leaves the parent's copy alone.
     static void forgetInChild()
@@ -475,10 +699,20 @@ private:
 
     static inline std::atomic<WalkPool *> s_pool{nullptr};
     static inline std::mutex s_creation;
-    int m_helpers = 0;
+    static inline std::atomic<quint64> s_sequence{1};
+
+    std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::atomic<int> m_idle{0};
-    std::vector<Job *> m_jobs; // measurements with offers not taken yet
+    std::atomic<int> m_threads{0}; // started so far; changed under the mutex
+    std::atomic<int> m_target{0};  // how many may walk at once; changed under the mutex
+    std::atomic<int> m_walking{0}; // walking now; changed under the mutex
+    std::atomic<int> m_waiting{0}; // waiting for work
+    int m_peakWalking = 0;
+    int m_peakTarget = 0;
+    std::atomic<qint64> m_busyNs{0};
+    std::atomic<qint64> m_wallNs{0};
+    std::atomic<qint64> m_lastDecision{0};
+    std::vector<Job *> m_jobs; // measurements with offers not taken yet, earliest first
 };
 
 void Walker::run(Job &job, Task task)
@@ -491,10 +725,12 @@ void Walker::run(Job &job, Task task)
     m_firstOpen = 0;
     m_tokens = m_floor + (task.ownsToken ? 1 : 0);
     m_path = std::move(task.relative);
-    if (job.failed.load(std::memory_order_relaxed))
-        closeFd(task.fd);
-    else
+    if (m_pool)
+        m_clock.start();
+    if (!job.failed.load(std::memory_order_relaxed) && (!task.isRoot || openRoot(task)))
         push(task.fd, task.dev, task.ino);
+    else
+        closeFd(task.fd);
 
     while (m_depth > 0) {
         Frame &frame = m_frames[m_depth - 1];
@@ -504,8 +740,11 @@ void Walker::run(Job &job, Task task)
                 closeAll();
                 break;
             }
-            if (job.parallel && m_pool && m_pool->wantsWork(job))
-                offerWork();
+            if (m_pool) {
+                m_pool->noteLoad(m_clock, false);
+                if (m_pool->wantsWork(job))
+                    offerWork();
+            }
             continue;
         }
         if (frame.pending.empty()) {
@@ -536,7 +775,8 @@ void Walker::run(Job &job, Task task)
         push(fd, child.dev, child.ino); // invalidates `frame`
     }
 
-    // A helper's walker lives on: do not let one huge folder pin its memory.
+    // A walking thread's walker lives on: do not let one huge folder pin its
+    // memory.
     constexpr size_t kKeep = 64 * 1024;
     for (Frame &frame : m_frames) {
         if (frame.names.capacity() > kKeep || frame.pending.capacity() * sizeof(Pending) > kKeep) {
@@ -548,6 +788,56 @@ void Walker::run(Job &job, Task task)
         m_frames = {};
     m_budget.release(m_tokens - m_floor);
     m_tokens = m_floor;
+    if (m_pool)
+        m_pool->noteLoad(m_clock, true);
+}
+
+// The measured path itself: a file or a link measures its own size, a folder
+// is opened for the walk. False when there is nothing to walk.
+bool Walker::openRoot(Task &task)
+{
+    const QByteArray bytes = PathCodec::encode(m_job->rootPath);
+    // A name cannot hold a NUL byte: such a path names nothing (and must not
+    // be cut short to name something else).
+    if (bytes.contains('\0'))
+        return false;
+    struct stat st;
+    if (::lstat(bytes.constData(), &st) != 0)
+        return false; // missing or out of reach: nothing to measure
+    // A file, or a link (never followed: trashing a link frees only the link).
+    if (!S_ISDIR(st.st_mode)) {
+        m_stats.entries = 1;
+        m_sum = quint64(st.st_size);
+        return false;
+    }
+    int fd;
+    for (int waits = 0;;) {
+        do
+            fd = ::open(bytes.constData(), kFolderFlags);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || !isOutOfDescriptors(errno))
+            break;
+        ++m_stats.outOfDescriptors;
+        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+        if (!waitForDescriptors(waits, errno))
+            break;
+    }
+    if (fd < 0) {
+        const int code = errno;
+        if (isResourceError(code))
+            fail(code, m_job->rootPath, FsError::Operation::listFolder);
+        return false; // otherwise it cannot be enumerated (or was replaced by a link just now)
+    }
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        fail(code, m_job->rootPath, FsError::Operation::readAttributes);
+        return false;
+    }
+    task.fd = fd;
+    task.dev = st.st_dev;
+    task.ino = st.st_ino;
+    return true;
 }
 
 // Makes room, within what this thread holds of the descriptor budget, for
@@ -788,29 +1078,11 @@ void Walker::fail(int code, const QString &path, FsError::Operation operation)
 
 } // namespace
 
-std::expected<quint64, FsError> FolderWalker::folderSize(const QString &path, Mode mode, Stats *stats)
+namespace {
+
+// Measures in the calling thread.
+FolderWalker::Result measureHere(const QString &path, Stats *stats)
 {
-    if (stats)
-        *stats = {};
-    const QByteArray bytes = PathCodec::encode(path);
-    // A name cannot hold a NUL byte: such a path names nothing (and must not
-    // be cut short to name something else).
-    if (bytes.contains('\0'))
-        return 0;
-
-    struct stat st;
-    if (::lstat(bytes.constData(), &st) != 0)
-        return 0; // missing or out of reach: nothing to measure
-    // A file, or a link (never followed: trashing a link frees only the link).
-    if (!S_ISDIR(st.st_mode)) {
-        if (stats)
-            stats->entries = 1;
-        return quint64(st.st_size);
-    }
-
-    // The pool first: creating it may wait for the helpers' share of the
-    // descriptor budget, which must not happen while this thread holds some.
-    WalkPool *pool = mode == Mode::parallel ? WalkPool::instance() : nullptr;
     // This thread's minimum, held until the measurement is done; waits while
     // other walks hold the whole budget.
     struct Held {
@@ -819,76 +1091,74 @@ std::expected<quint64, FsError> FolderWalker::folderSize(const QString &path, Mo
         ~Held() { budget.release(count); }
     } held{DescriptorBudget::process(), DescriptorBudget::process().acquire(kWalkerMinimum)};
 
-    quint64 outOfDescriptors = 0;
-    int fd;
-    for (int waits = 0;;) {
-        do
-            fd = ::open(bytes.constData(), kFolderFlags);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || !isOutOfDescriptors(errno))
-            break;
-        ++outOfDescriptors;
-        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
-        if (!waitForDescriptors(waits, errno))
-            break;
-    }
-    if (fd < 0) {
-        const int code = errno;
-        if (stats)
-            stats->outOfDescriptors = outOfDescriptors;
-        if (isResourceError(code))
-            return std::unexpected(FsError{code, path, FsError::Operation::listFolder});
-        return 0; // cannot be enumerated (or was replaced by a link just now)
-    }
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return std::unexpected(FsError{code, path, FsError::Operation::readAttributes});
-    }
-
-    // On the heap, not on this stack: ThreadSanitizer takes the helpers'
-    // locked reads of a job for races with whatever this thread's earlier,
-    // deeper calls had kept in that stack memory.
-    const auto jobHolder = std::make_unique<Job>(path, pool != nullptr);
-    Job &job = *jobHolder;
-    job.stats.outOfDescriptors = outOfDescriptors;
-    Walker walker(pool, held.count);
-    job.running = 1;
+    Job job(path, 0);
+    Walker walker(nullptr, held.count);
     job.noteThread();
-    walker.run(job, Task{fd, st.st_dev, st.st_ino, {}, 0});
+    Task root;
+    root.isRoot = true;
+    walker.run(job, std::move(root));
+    WalkPool::merge(job, walker);
+    return job.result(stats);
+}
 
-    if (!pool) {
-        WalkPool::merge(job, walker);
-    } else {
-        std::unique_lock lock(pool->mutex);
-        WalkPool::merge(job, walker);
-        job.running -= 1;
-        for (;;) {
-            Job *taken = nullptr;
-            Task task;
-            if (pool->take(&job, taken, task)) {
-                lock.unlock();
-                walker.run(job, std::move(task));
-                lock.lock();
-                WalkPool::merge(job, walker);
-                job.running -= 1;
-                continue;
-            }
-            if (job.running == 0)
-                break;
-            job.ownerWaiting.store(true, std::memory_order_relaxed);
-            job.changed.wait(lock);
-            job.ownerWaiting.store(false, std::memory_order_relaxed);
-        }
-    }
+// The limits, as set; zero: not set (the defaults apply).
+std::atomic<int> g_minimumSet{0};
+std::atomic<int> g_maximumSet{0};
 
-    if (stats) {
-        *stats = job.stats;
-        stats->threads = int(job.threads.size());
+} // namespace
+
+struct FolderWalker::Batch::State {
+    QStringList paths;
+    qsizetype submitted = 0;
+    qsizetype collected = 0;
+    WalkPool *pool = nullptr;
+    std::deque<std::unique_ptr<Job>> inFlight; // submitted, not collected, in order
+};
+
+FolderWalker::Batch::Batch(QStringList paths, Mode mode) : d(std::make_unique<State>())
+{
+    d->paths = std::move(paths);
+    if (mode == Mode::parallel)
+        d->pool = WalkPool::instance();
+}
+
+FolderWalker::Batch::~Batch()
+{
+    for (const auto &job : d->inFlight)
+        d->pool->abandon(*job);
+}
+
+bool FolderWalker::Batch::atEnd() const
+{
+    return d->collected >= d->paths.size();
+}
+
+FolderWalker::Result FolderWalker::Batch::next(Stats *stats)
+{
+    Q_ASSERT(!atEnd());
+    if (atEnd())
+        return 0;
+    if (!d->pool)
+        return measureHere(d->paths.at(d->collected++), stats);
+    // As many items under way as threads may walk: enough to keep them all
+    // busy however small the items are, and no more (the memory stays flat).
+    const qsizetype ahead = std::max(1, concurrency().maximum);
+    while (d->submitted < d->paths.size() && d->submitted - d->collected < ahead) {
+        auto job = std::make_unique<Job>(d->paths.at(d->submitted++), WalkPool::nextSequence());
+        d->pool->submit(*job);
+        d->inFlight.push_back(std::move(job));
     }
-    if (job.error)
-        return std::unexpected(*job.error);
-    return job.sum;
+    const std::unique_ptr<Job> job = std::move(d->inFlight.front());
+    d->inFlight.pop_front();
+    ++d->collected;
+    d->pool->wait(*job);
+    return job->result(stats);
+}
+
+FolderWalker::Result FolderWalker::folderSize(const QString &path, Mode mode, Stats *stats)
+{
+    Batch batch({path}, mode);
+    return batch.next(stats);
 }
 
 quint64 FolderWalker::outOfDescriptorsSoFar()
@@ -898,11 +1168,64 @@ quint64 FolderWalker::outOfDescriptorsSoFar()
 
 FolderWalker::Mode FolderWalker::defaultMode()
 {
-    return parallelThreads() > 1 ? Mode::parallel : Mode::serial;
+    return concurrency().maximum > 1 && WalkPool::instance() ? Mode::parallel : Mode::serial;
 }
 
 int FolderWalker::parallelThreads()
 {
-    static const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
-    return threads;
+    return concurrency().minimum;
+}
+
+FolderWalker::Concurrency FolderWalker::concurrency()
+{
+    static const Concurrency defaults = [] {
+        const int cores = std::max(1, QThread::idealThreadCount());
+        return Concurrency{std::min(cores, 16), std::clamp(4 * cores, 16, 64)};
+    }();
+    Concurrency limits = defaults;
+    if (const int minimum = g_minimumSet.load(std::memory_order_relaxed); minimum > 0)
+        limits.minimum = minimum;
+    if (const int maximum = g_maximumSet.load(std::memory_order_relaxed); maximum > 0)
+        limits.maximum = maximum;
+    limits.maximum = std::max(limits.maximum, limits.minimum);
+    return limits;
+}
+
+void FolderWalker::setConcurrency(Concurrency limits)
+{
+    g_minimumSet.store(std::max(1, limits.minimum), std::memory_order_relaxed);
+    g_maximumSet.store(std::max(1, limits.maximum), std::memory_order_relaxed);
+}
+
+int FolderWalker::nextConcurrency(int current, double busyShare, bool allBusy, Concurrency limits)
+{
+    // Mostly waiting: the walking threads run (or wait for a core) less than
+    // half of their time. Busy: more than four fifths. In between the number
+    // stays, so that it does not swing with every sample.
+    constexpr double kWaiting = 0.5;
+    constexpr double kBusy = 0.8;
+    int next = current;
+    if (busyShare < kWaiting && allBusy)
+        next = current + 2;
+    else if (busyShare > kBusy)
+        next = current - 1;
+    return std::clamp(next, limits.minimum, std::max(limits.minimum, limits.maximum));
+}
+
+FolderWalker::PoolStats FolderWalker::poolStats()
+{
+    WalkPool *pool = WalkPool::existing();
+    return pool ? pool->stats() : PoolStats{};
+}
+
+void FolderWalker::resetPoolStats()
+{
+    if (WalkPool *pool = WalkPool::existing())
+        pool->resetStats();
+}
+
+void FolderWalker::setBusyShareOverride(std::optional<double> share)
+{
+    WalkPool::s_shareOverride.store(share.value_or(0.0), std::memory_order_relaxed);
+    WalkPool::s_hasShareOverride.store(share.has_value(), std::memory_order_relaxed);
 }

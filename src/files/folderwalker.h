@@ -3,8 +3,11 @@
 #include "files/fserror.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <expected>
+#include <memory>
+#include <optional>
 
 // The size walk behind FileHelper::folderSize: the sum of st_size of every
 // item below a folder, read with system calls relative to open folder
@@ -22,9 +25,14 @@
 //   waiting a while for descriptors): it never passes for a smaller size.
 // - No path lists: only the sub-folders still to visit on the current branch
 //   are remembered, so memory does not grow with the number of files.
-// - Optionally shared with a small pool of helper threads: whenever a helper
-//   is idle, a walker hands it the biggest sub-folder it has not started yet.
-//   The sum is the same as the serial walk's; only the time changes.
+// - Optionally walked by the process's walking threads, which every parallel
+//   measurement shares: whenever one of them is idle, a walker hands it the
+//   biggest sub-folder it has not started yet, so one huge folder gets every
+//   idle thread. The sum is the same as the serial walk's; only the time
+//   changes.
+// - As many threads walk at once as there are cores while they keep the
+//   cores busy; while they mostly wait for the disk (a cold cache), more join
+//   in, up to a cap, as long as none of them is idle.
 class FolderWalker
 {
 public:
@@ -45,19 +53,69 @@ public:
     // process's descriptor budget has them to spare.
     static constexpr int kMaxOpenFolders = 64;
 
-    [[nodiscard]] static std::expected<quint64, FsError> folderSize(const QString &path, Mode mode, Stats *stats = nullptr);
-    [[nodiscard]] static std::expected<quint64, FsError> folderSize(const QString &path)
+    using Result = std::expected<quint64, FsError>;
+
+    [[nodiscard]] static Result folderSize(const QString &path, Mode mode, Stats *stats = nullptr);
+    [[nodiscard]] static Result folderSize(const QString &path) { return folderSize(path, defaultMode()); }
+
+    // Measures a list of items, several at a time on the walking threads,
+    // and hands the sizes back in the list's order, each as folderSize would
+    // give it. Used by one thread. Items not yet asked for when the batch is
+    // destroyed are abandoned (their walks stop early).
+    class Batch
     {
-        return folderSize(path, defaultMode());
-    }
+    public:
+        explicit Batch(QStringList paths, Mode mode = defaultMode());
+        ~Batch();
+        Q_DISABLE_COPY_MOVE(Batch)
+
+        [[nodiscard]] bool atEnd() const;
+        // The next item's size; waits until it is measured.
+        [[nodiscard]] Result next(Stats *stats = nullptr);
+
+    private:
+        struct State;
+        std::unique_ptr<State> d;
+    };
+
+    // How many threads walk at once: `minimum` while they keep the cores
+    // busy, and up to `maximum` while they mostly wait.
+    struct Concurrency {
+        int minimum = 1;
+        int maximum = 1;
+    };
+    // The process's limits: the core count, and four times that but at least
+    // 16 (a cold disk answers many requests at once far faster than one by one).
+    [[nodiscard]] static Concurrency concurrency();
+    // Changes the limits for the measurements that start from now on (tests
+    // and benchmarks).
+    static void setConcurrency(Concurrency limits);
+    // The next number of walking threads, from the present one, the share of
+    // their time the walking threads lately spent running or ready to run
+    // (not waiting for the disk), and whether none of them is idle: more
+    // while they mostly wait and none is idle, fewer while they keep the
+    // cores busy.
+    [[nodiscard]] static int nextConcurrency(int current, double busyShare, bool allBusy, Concurrency limits);
+
+    // The walking threads' record, for tests and the benchmark.
+    struct PoolStats {
+        int threads = 0;     // walking threads started so far
+        int peakWalking = 0; // most threads walking at once since the last reset
+        int peakTarget = 0;  // most threads allowed to walk at once, set since the last reset
+    };
+    [[nodiscard]] static PoolStats poolStats();
+    static void resetPoolStats();
+    // Tests: the busy share to decide by instead of the measured one (none:
+    // measure).
+    static void setBusyShareOverride(std::optional<double> share);
 
     // Opens that failed for lack of descriptors in every measurement of the
     // process so far (Stats::outOfDescriptors, summed): none as long as the
     // descriptor budget leaves the rest of the program enough.
     [[nodiscard]] static quint64 outOfDescriptorsSoFar();
 
-    // Parallel when helper threads are available.
+    // Parallel when walking threads can be started.
     [[nodiscard]] static Mode defaultMode();
-    // Threads a parallel walk may use, the calling thread included.
+    // Threads a parallel walk uses while they keep the cores busy.
     [[nodiscard]] static int parallelThreads();
 };

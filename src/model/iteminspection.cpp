@@ -1,6 +1,7 @@
 #include "model/iteminspection.h"
 
 #include "files/filehelper.h"
+#include "files/folderwalker.h"
 #include "files/resourceshortage.h"
 #include "model/analysis.h"
 #include "model/appdata.h"
@@ -103,10 +104,13 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
     const bool readsDevices = group == AnalysisGroup::simulators || group == AnalysisGroup::previews;
     const bool readsWorkspaces = group == AnalysisGroup::derivedData;
 
+    // The sizes are measured several at a time on the walking threads the
+    // whole process shares, and come back in the list's order.
+    FolderWalker::Batch sizes(paths);
     for (const QString &path : paths) {
         if (!ticket.isCurrent())
             return; // a newer run has reset the categories; nothing of ours is wanted
-        const auto size = FileHelper::shared().folderSize(path);
+        const auto size = sizes.next();
         if (!size) {
             // An item that cannot be measured is counted without an entry.
             // When the process ran short of descriptors or memory, the item
