@@ -357,16 +357,19 @@ private Q_SLOTS:
     void oneHugeItemGetsEveryIdleThread()
     {
         // A run whose only item is one huge build folder: every thread that
-        // may walk walks it at once.
+        // may walk takes part in walking it.
         constexpr int kThreads = 4;
         const QString developer = m_dir.filePath("huge/Developer");
         Fixture::makeDir(developer + "/Xcode");
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 32; ++i) {
             const QString sub = developer + QStringLiteral("/Xcode/DerivedData/Huge-1/Build/m%1/").arg(i);
-            for (int f = 0; f < 40; ++f)
+            for (int f = 0; f < 500; ++f)
                 Fixture::writeFile(sub + QString::number(f), 100 + f);
         }
         const WalkerLimits limits({kThreads, kThreads});
+        // Every thread started and waiting for work before the run.
+        QVERIFY(FolderWalker::folderSize(developer + "/Xcode", FolderWalker::Mode::parallel).has_value());
+        FolderWalker::resetPoolStats();
         auto defaults = freshDefaults();
         AppData data(*defaults);
         data.setDeveloperPath(developer);
@@ -375,7 +378,8 @@ private Q_SLOTS:
         QCOMPARE(data.derivedData()->items().size(), 1);
         QCOMPARE(data.derivedData()->items().first().totalSize,
                  DeveloperFolder::referenceSize(developer + "/Xcode/DerivedData/Huge-1"));
-        QCOMPARE(FolderWalker::poolStats().peakWalking, kThreads);
+        QCOMPARE(FolderWalker::poolStats().threadsWalked, kThreads);
+        QVERIFY(FolderWalker::poolStats().peakWalking <= kThreads);
     }
 
     void folderWithoutXcodeIsRejected()

@@ -345,6 +345,7 @@ private:
     bool closeShallowest();
     void closeAll();
     void offerWork();
+    bool offerOne();
     void fail(int code, const QString &path, FsError::Operation operation);
     [[nodiscard]] int openCount() const { return int(m_depth - m_firstOpen); }
     [[nodiscard]] std::string childPath(size_t pathLength, const char *name, size_t length) const
@@ -440,12 +441,13 @@ public:
         job.changed.wait(lock, [&job] { return job.done(); });
     }
 
-    // Whether a walking thread is idle and nothing of `job` is offered yet:
-    // the only time a hand-off pays for itself.
+    // Whether more threads are idle than `job` has offered tasks for: the
+    // only time a hand-off pays for itself.
     [[nodiscard]] bool wantsWork(const Job &job) const
     {
-        return job.untaken.load(std::memory_order_relaxed) == 0 && m_waiting.load(std::memory_order_relaxed) > 0
-            && m_walking.load(std::memory_order_relaxed) < m_target.load(std::memory_order_relaxed);
+        const int idle = std::min(m_waiting.load(std::memory_order_relaxed),
+                                  m_target.load(std::memory_order_relaxed) - m_walking.load(std::memory_order_relaxed));
+        return job.untaken.load(std::memory_order_relaxed) < idle;
     }
 
     void offer(Job &job, Task task)
@@ -497,7 +499,7 @@ public:
     FolderWalker::PoolStats stats()
     {
         std::lock_guard lock(m_mutex);
-        return {m_threads.load(std::memory_order_relaxed), m_peakWalking, m_peakTarget};
+        return {m_threads.load(std::memory_order_relaxed), m_peakWalking, m_peakTarget, m_threadsWalked};
     }
 
     void resetStats()
@@ -507,6 +509,8 @@ public:
         // minimum again.
         m_peakWalking = m_walking.load(std::memory_order_relaxed);
         m_peakTarget = 0;
+        m_threadsWalked = 0;
+        ++m_statsEpoch;
     }
 
     static WalkPool *existing() { return s_pool.load(std::memory_order_acquire); }
@@ -660,6 +664,7 @@ private:
         ::pthread_setname_np(::pthread_self(), "brushwick-walk");
 #endif
         Walker walker(this, kWalkerMinimum);
+        quint64 walkedInEpoch = 0;
         std::unique_lock lock(m_mutex);
         for (;;) {
             Job *job = nullptr;
@@ -675,6 +680,10 @@ private:
             }
             m_walking.store(walking + 1, std::memory_order_relaxed);
             m_peakWalking = std::max(m_peakWalking, walking + 1);
+            if (walkedInEpoch != m_statsEpoch) {
+                walkedInEpoch = m_statsEpoch;
+                ++m_threadsWalked;
+            }
             lock.unlock();
             walker.run(*job, std::move(task));
             lock.lock();
@@ -709,6 +718,8 @@ private:
     std::atomic<int> m_waiting{0}; // waiting for work
     int m_peakWalking = 0;
     int m_peakTarget = 0;
+    int m_threadsWalked = 0;  // threads that walked since the last reset
+    quint64 m_statsEpoch = 1; // counts the resets
     std::atomic<qint64> m_busyNs{0};
     std::atomic<qint64> m_wallNs{0};
     std::atomic<qint64> m_lastDecision{0};
@@ -1028,9 +1039,16 @@ void Walker::closeAll()
     m_firstOpen = 0;
 }
 
-// Hands the biggest sub-folder not yet started, from the outermost open
-// folder that has one, to whoever is idle. Keeps at least one for itself.
+// Hands sub-folders not yet started to the idle threads, one each: the
+// biggest of the outermost open folder that has any. Keeps at least one for
+// itself.
 void Walker::offerWork()
+{
+    while (offerOne() && m_pool->wantsWork(*m_job)) {
+    }
+}
+
+bool Walker::offerOne()
 {
     size_t chosen = m_depth;
     size_t available = 0;
@@ -1042,11 +1060,11 @@ void Walker::offerWork()
         available += m_frames[i].pending.size();
     }
     if (available < 2)
-        return;
+        return false;
     // The descriptor handed over needs a place in the budget of its own; when
     // descriptors are short, the work stays here.
     if (m_budget.underPressure() || !m_budget.tryAcquire(1))
-        return;
+        return false;
     Frame &frame = m_frames[chosen];
     const auto biggest = std::max_element(frame.pending.begin(), frame.pending.end(),
                                           [](const Pending &a, const Pending &b) { return a.weight < b.weight; });
@@ -1057,16 +1075,17 @@ void Walker::offerWork()
         const int code = errno;
         m_budget.release(1);
         if (isResourceError(code))
-            return; // keep it and walk it here
+            return false; // keep it and walk it here
         *biggest = frame.pending.back();
         frame.pending.pop_back();
-        return; // cannot be enumerated: its own entry is counted already
+        return true; // cannot be enumerated: its own entry is counted already
     }
     *biggest = frame.pending.back();
     frame.pending.pop_back();
     Task task{fd, child.dev, child.ino, childPath(frame.pathLength, name, child.nameLength), child.weight, true};
     ++m_stats.handedOff;
     m_pool->offer(*m_job, std::move(task));
+    return true;
 }
 
 void Walker::fail(int code, const QString &path, FsError::Operation operation)

@@ -102,6 +102,7 @@ public:
         int threads = 0;     // walking threads started so far
         int peakWalking = 0; // most threads walking at once since the last reset
         int peakTarget = 0;  // most threads allowed to walk at once, set since the last reset
+        int threadsWalked = 0; // threads that walked since the last reset
     };
     [[nodiscard]] static PoolStats poolStats();
     static void resetPoolStats();
