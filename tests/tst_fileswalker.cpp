@@ -486,14 +486,16 @@ void TestFilesWalker::nextConcurrency_data()
     QTest::addColumn<bool>("allBusy");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("expected");
+    // The minimum, the threads that keep the cores busy, is 2.
     QTest::newRow("waiting, all busy: more") << 4 << 0.2 << true << 16 << 6;
     QTest::newRow("waiting, one idle: no more") << 4 << 0.2 << false << 16 << 4;
+    QTest::newRow("two threads, a core idle a quarter of the time") << 2 << 0.75 << true << 16 << 4;
+    QTest::newRow("two threads, the cores busy") << 2 << 0.95 << true << 16 << 2;
     QTest::newRow("waiting at the cap") << 16 << 0.1 << true << 16 << 16;
     QTest::newRow("waiting, one below the cap") << 15 << 0.1 << true << 16 << 16;
-    QTest::newRow("busy: fewer") << 6 << 0.95 << true << 16 << 5;
-    QTest::newRow("busy at the minimum") << 2 << 0.95 << true << 16 << 2;
-    QTest::newRow("in between: as it is") << 6 << 0.65 << true << 16 << 6;
-    QTest::newRow("cap lowered below it") << 12 << 0.65 << true << 8 << 8;
+    QTest::newRow("more want a core than there are: fewer") << 6 << 0.95 << true << 16 << 5;
+    QTest::newRow("enough want a core: as it is") << 4 << 0.55 << true << 16 << 4;
+    QTest::newRow("cap lowered below it") << 12 << 0.15 << true << 8 << 8;
 }
 
 void TestFilesWalker::nextConcurrency()

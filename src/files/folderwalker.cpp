@@ -462,7 +462,7 @@ public:
     void noteLoad(LoadClock &clock, bool now)
     {
         constexpr qint64 kReportNs = 2'000'000;
-        constexpr qint64 kDecideNs = 10'000'000;
+        constexpr qint64 kDecideNs = 20'000'000;
         const qint64 wall = monotonicNs();
         if (!now && wall - clock.wall < kReportNs)
             return;
@@ -1218,15 +1218,19 @@ void FolderWalker::setConcurrency(Concurrency limits)
 
 int FolderWalker::nextConcurrency(int current, double busyShare, bool allBusy, Concurrency limits)
 {
-    // Mostly waiting: the walking threads run (or wait for a core) less than
-    // half of their time. Busy: more than four fifths. In between the number
-    // stays, so that it does not swing with every sample.
-    constexpr double kWaiting = 0.5;
-    constexpr double kBusy = 0.8;
+    // How many of the walking threads were running or ready to run, on
+    // average, against the threads that keep the cores busy (the minimum):
+    // fewer, and some cores idled while the others waited for the disk, so
+    // more may walk (if none of them is idle); clearly more, and threads
+    // waited for a core, so one fewer. In between the number stays, so that
+    // it does not swing with every sample.
+    constexpr double kCoresIdle = 0.8;
+    constexpr double kCoresOversubscribed = 1.5;
+    const double runnable = busyShare * current;
     int next = current;
-    if (busyShare < kWaiting && allBusy)
+    if (runnable < kCoresIdle * limits.minimum && allBusy)
         next = current + 2;
-    else if (busyShare > kBusy)
+    else if (runnable > kCoresOversubscribed * limits.minimum)
         next = current - 1;
     return std::clamp(next, limits.minimum, std::max(limits.minimum, limits.maximum));
 }

@@ -93,8 +93,8 @@ public:
     // The next number of walking threads, from the present one, the share of
     // their time the walking threads lately spent running or ready to run
     // (not waiting for the disk), and whether none of them is idle: more
-    // while they mostly wait and none is idle, fewer while they keep the
-    // cores busy.
+    // while the cores idle because the threads wait and none is idle, fewer
+    // while more of them want a core than there are.
     [[nodiscard]] static int nextConcurrency(int current, double busyShare, bool allBusy, Concurrency limits);
 
     // The walking threads' record, for tests and the benchmark.
