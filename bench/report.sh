@@ -2,7 +2,9 @@
 # End-to-end benchmark: brushwick-report --json against du over the six
 # category folders, on a generated developer folder of about a million files,
 # warm cache, medians of several runs; then peak memory against a
-# 20,000-file folder. Usage: bench/report.sh [RUNS]
+# 20,000-file folder; beside them the bare size walk of the folders that hold
+# the report's items. Usage: bench/report.sh [RUNS]
+# COMPARE_BUILD=/other/build adds that build's report (before/after figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-5}"
@@ -45,16 +47,37 @@ print("%d items, %d mismatches, total %d bytes" % (len(items), bad, report["tota
 sys.exit(1 if bad else 0)
 PY
 
-echo "== wall time, warm cache, $runs runs (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+# The folders that hold the report's items: the bare size walk of their top
+# folders (bench_foldersize) is the same work without the rest of the report.
+walk="$(dirname "$report")/bench/bench_foldersize"
+[ -x "$walk" ] || cmake --build "$(dirname "$report")" -j2 --target bench_foldersize
+holders="$(python3 - "$data/report.json" <<'PY'
+import json, os, shlex, sys
+report = json.load(open(sys.argv[1], encoding="utf-8", errors="surrogateescape"))
+parents = sorted({os.path.dirname(i["path"]) for c in report["categories"] for i in c["items"]})
+print(" ".join(shlex.quote(p) for p in parents))
+PY
+)"
+compare=()
+if [ -n "${COMPARE_BUILD:-}" ]; then
+  compare=(-n "report (compare)" "'$COMPARE_BUILD/brushwick-report' --json '$big' > /dev/null")
+fi
+
+echo "== wall time, warm cache, $runs runs, $(nproc) cores (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 categories "$big" | xargs -0 du -sb --count-links > /dev/null  # warm the cache
 hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$data/hyperfine.json" \
   -n report "'$report' --json '$big' > /dev/null" \
+  -n walk "'$walk' --mode parallel $holders 2> /dev/null" \
+  "${compare[@]}" \
   -n du "$(categories "$big" | xargs -0 printf "'%s' " | sed 's/^/du -sb --count-links /') > /dev/null"
 python3 - "$data/hyperfine.json" <<'PY'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-rep, du = r["report"]["median"], r["du"]["median"]
-print("median report %.3f s, du %.3f s, ratio %.2f" % (rep, du, rep / du))
+du = r["du"]["median"]
+for name, x in r.items():
+    cpu = x["user"] + x["system"]
+    print("%-17s median %7.3f s (%.2fx du)   cpu %7.3f s" % (name, x["median"], x["median"] / du, cpu))
+print("report / bare walk of the same folders: %.2f" % (r["report"]["median"] / r["walk"]["median"]))
 PY
 
 echo "== peak memory (max RSS)"

@@ -8,8 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -461,7 +461,7 @@ public:
     // how many threads may walk.
     void noteLoad(LoadClock &clock, bool now)
     {
-        constexpr qint64 kReportNs = 2'000'000;
+        constexpr qint64 kReportNs = 5'000'000;
         constexpr qint64 kDecideNs = 20'000'000;
         const qint64 wall = monotonicNs();
         if (!now && wall - clock.wall < kReportNs)
