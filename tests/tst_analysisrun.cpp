@@ -322,7 +322,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("busyShare"); // negative: as measured
         QTest::newRow("one thread") << 1 << 1 << -1.0;
         QTest::newRow("four threads") << 4 << 4 << -1.0;
-        QTest::newRow("growing to eight while waiting") << 1 << 8 << 0.0;
+        // (How the number grows and shrinks is the walker's tests' concern;
+        // a run here may end before it has.)
+        QTest::newRow("from one up to eight while waiting") << 1 << 8 << 0.0;
     }
 
     void resultsDoNotDependOnTheWalkingThreads()
@@ -350,8 +352,6 @@ private Q_SLOTS:
         runOnce(data);
         QCOMPARE(snapshot(data), snapshot(reference));
         QVERIFY(FolderWalker::poolStats().peakWalking <= maximum);
-        if (busyShare == 0.0)
-            QVERIFY(FolderWalker::poolStats().peakWalking > minimum);
     }
 
     void oneHugeItemGetsEveryIdleThread()

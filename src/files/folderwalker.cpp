@@ -405,10 +405,14 @@ public:
     // Queues a measurement: its first task is its own path.
     void submit(Job &job)
     {
+        // Work after a pause starts from the minimum again: what a cold disk
+        // needed says nothing about the next run. (Within a run the pool may
+        // idle for a moment between items; that keeps what it learned.)
+        constexpr qint64 kForgetNs = 1'000'000'000;
         std::lock_guard lock(m_mutex);
-        // Every stretch of work starts from the minimum again: what a cold
-        // disk needed says nothing about the next run.
-        if (m_walking.load(std::memory_order_relaxed) == 0 && m_jobs.empty())
+        const bool idle = m_walking.load(std::memory_order_relaxed) == 0 && m_jobs.empty();
+        if (s_limitsChanged.exchange(false, std::memory_order_relaxed)
+            || (idle && monotonicNs() - m_idleSince > kForgetNs))
             settle();
         Task root;
         root.isRoot = true;
@@ -537,6 +541,8 @@ public:
         }
     }
 
+    // Set when the limits change: the next measurement starts from them.
+    static inline std::atomic<bool> s_limitsChanged{false};
     static inline std::atomic<bool> s_hasShareOverride{false};
     static inline std::atomic<double> s_shareOverride{0.0};
 
@@ -694,6 +700,8 @@ private:
             // before this notification is done.
             if (job->done())
                 job->changed.notify_all();
+            if (m_walking.load(std::memory_order_relaxed) == 0 && m_jobs.empty())
+                m_idleSince = monotonicNs();
         }
     }
 
@@ -723,6 +731,7 @@ private:
     std::atomic<qint64> m_busyNs{0};
     std::atomic<qint64> m_wallNs{0};
     std::atomic<qint64> m_lastDecision{0};
+    qint64 m_idleSince = 0; // when the last walk ended with nothing left to do
     std::vector<Job *> m_jobs; // measurements with offers not taken yet, earliest first
 };
 
@@ -1214,6 +1223,7 @@ void FolderWalker::setConcurrency(Concurrency limits)
 {
     g_minimumSet.store(std::max(1, limits.minimum), std::memory_order_relaxed);
     g_maximumSet.store(std::max(1, limits.maximum), std::memory_order_relaxed);
+    WalkPool::s_limitsChanged.store(true, std::memory_order_relaxed);
 }
 
 int FolderWalker::nextConcurrency(int current, double busyShare, bool allBusy, Concurrency limits)
