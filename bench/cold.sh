@@ -3,8 +3,9 @@
 # attached as a loop device with direct I/O (so the host's page cache does not
 # keep the image), mounted afresh for every timed run, so each command starts
 # with no cached inodes, folders or blocks. Compares du, gdu and ncdu (when
-# installed), bench_foldersize serial and parallel, and brushwick-report
-# --json; medians of several runs taken round-robin so drift spreads evenly.
+# installed), bench_foldersize serial, parallel, and parallel with no more
+# walking threads than cores, and brushwick-report --json; medians of several
+# runs taken round-robin so drift spreads evenly.
 #
 #   sudo bench/cold.sh [RUNS]           (default 3; use at least 3)
 #   BUILD_DIR=build-x BENCH_DATA=/var/tmp/x COLD_FILES=270000 bench/cold.sh
@@ -121,7 +122,7 @@ made="$(sed -n 's/^made //p' "$stamp")"
 names=(du)
 command -v gdu > /dev/null && names+=(gdu)
 command -v ncdu > /dev/null && names+=(ncdu)
-names+=(serial parallel)
+names+=(serial parallel "parallel, cores only")
 [ -n "$compare" ] && names+=("parallel (compare)")
 names+=(report)
 [ -n "$compare" ] && names+=("report (compare)")
@@ -132,6 +133,9 @@ set_argv() {
     ncdu) argv=(ncdu -0 -o /dev/null "$dev") ;;
     serial) argv=("$measure" --mode serial "$dev") ;;
     parallel) argv=("$measure" --mode parallel "$dev") ;;
+    # As many walking threads as cores, never more: what the walk's growth
+    # while it waits for the disk gains.
+    "parallel, cores only") argv=("$measure" --mode parallel --threads "$(nproc):$(nproc)" "$dev") ;;
     "parallel (compare)") argv=("$compare/bench/bench_foldersize" --mode parallel "$dev") ;;
     report) argv=("$report" --json "$dev") ;;
     "report (compare)") argv=("$compare/brushwick-report" --json "$dev") ;;
