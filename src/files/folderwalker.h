@@ -84,8 +84,9 @@ public:
         int minimum = 1;
         int maximum = 1;
     };
-    // The process's limits: the core count, and four times that but at least
-    // 16 (a cold disk answers many requests at once far faster than one by one).
+    // The process's limits: the core count (at most 16), and four times that
+    // but at least 16 and at most 64 (a cold disk answers many requests at
+    // once far faster than one by one).
     [[nodiscard]] static Concurrency concurrency();
     // Changes the limits for the measurements that start from now on (tests
     // and benchmarks).
