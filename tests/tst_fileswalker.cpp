@@ -137,6 +137,18 @@ void randomTree(std::mt19937 &random, int dirFd, int depth, int &budget)
     }
 }
 
+// A folder `path` holding a random tree of about `entries` entries.
+QString makeRandomTree(const QString &path, int entries, std::mt19937 &random)
+{
+    Fixture::makeDir(path);
+    const int fd = ::open(bytesOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int budget = entries;
+    while (budget > 0)
+        randomTree(random, fd, 0, budget);
+    ::close(fd);
+    return path;
+}
+
 // Removes a tree at the end of a scope. rm copes with any depth, where
 // QTemporaryDir's removal goes by path and gives up past PATH_MAX.
 struct TreeRemover {
@@ -342,13 +354,7 @@ void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
     std::mt19937 random(2024);
     quint64 handedOff = 0;
     for (int t = 0; t < 8; ++t) {
-        const QString root = tmp.filePath(QStringLiteral("t%1").arg(t));
-        Fixture::makeDir(root);
-        const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int budget = 3000;
-        while (budget > 0)
-            randomTree(random, fd, 0, budget);
-        ::close(fd);
+        const QString root = makeRandomTree(tmp.filePath(QStringLiteral("t%1").arg(t)), 3000, random);
 
         const auto [expected, entries] = oracleCount(root);
         for (int repeat = 0; repeat < 3; ++repeat) {
@@ -441,13 +447,7 @@ void TestFilesWalker::walkingThreadsFollowTheLoad()
     QStringList roots;
     QList<quint64> expected;
     for (int t = 0; t < 6; ++t) {
-        const QString root = tmp.filePath(QStringLiteral("w%1").arg(t));
-        Fixture::makeDir(root);
-        const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int budget = 4000;
-        while (budget > 0)
-            randomTree(random, fd, 0, budget);
-        ::close(fd);
+        const QString root = makeRandomTree(tmp.filePath(QStringLiteral("w%1").arg(t)), 4000, random);
         roots.append(root);
         expected.append(oracleSize(root));
     }
@@ -533,13 +533,7 @@ void TestFilesWalker::concurrentMeasurements()
     QStringList roots;
     QList<quint64> expected;
     for (int t = 0; t < kTrees; ++t) {
-        const QString root = tmp.filePath(QStringLiteral("c%1").arg(t));
-        Fixture::makeDir(root);
-        const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int budget = 4000;
-        while (budget > 0)
-            randomTree(random, fd, 0, budget);
-        ::close(fd);
+        const QString root = makeRandomTree(tmp.filePath(QStringLiteral("c%1").arg(t)), 4000, random);
         roots.append(root);
         expected.append(oracleSize(root));
     }
@@ -628,13 +622,8 @@ void TestFilesWalker::failuresLeaveNothingOpen()
     if (!tmp.isValid())
         QSKIP(qPrintable(tmp.errorString()));
     const QString root = tmp.filePath(QStringLiteral("r"));
-    Fixture::makeDir(root);
     std::mt19937 random(5);
-    const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int budget = 6000;
-    while (budget > 0)
-        randomTree(random, fd, 0, budget);
-    ::close(fd);
+    makeRandomTree(root, 6000, random);
     const QString blocked = root + QStringLiteral("/zz/yy/xx");
     Fixture::writeFile(blocked + QStringLiteral("/item"), 5);
     QCOMPARE(::chmod(bytesOf(blocked).constData(), 0644), 0);

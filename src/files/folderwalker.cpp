@@ -339,6 +339,7 @@ private:
     bool pop();
     bool reopen(size_t target, size_t top);
     void push(int fd, dev_t dev, ino_t ino);
+    int openWaiting(int dirFd, const char *path);
     int openChild(int parentFd, const char *name);
     void makeRoom();
     void shed();
@@ -830,18 +831,7 @@ bool Walker::openRoot(Task &task)
         m_sum = quint64(st.st_size);
         return false;
     }
-    int fd;
-    for (int waits = 0;;) {
-        do
-            fd = ::open(bytes.constData(), kFolderFlags);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || !isOutOfDescriptors(errno))
-            break;
-        ++m_stats.outOfDescriptors;
-        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
-        if (!waitForDescriptors(waits, errno))
-            break;
-    }
+    const int fd = openWaiting(AT_FDCWD, bytes.constData());
     if (fd < 0) {
         const int code = errno;
         if (isResourceError(code))
@@ -971,16 +961,7 @@ bool Walker::reopen(size_t target, size_t top)
         std::string up;
         for (size_t i = 0; i < steps; ++i)
             up += i == 0 ? ".." : "/..";
-        int next;
-        for (int waits = 0;;) {
-            next = openFolderAt(from, up.c_str());
-            if (next >= 0 || !isOutOfDescriptors(errno))
-                break;
-            ++m_stats.outOfDescriptors;
-            g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
-            if (!waitForDescriptors(waits, errno))
-                break;
-        }
+        const int next = openWaiting(from, up.c_str());
         if (next < 0) {
             const int code = errno;
             if (fd >= 0)
@@ -1008,6 +989,21 @@ bool Walker::reopen(size_t target, size_t top)
     frame.fd = fd;
     ++m_stats.reopened;
     return true;
+}
+
+// Opens a folder; while descriptors are short, waits for other walks to
+// give some back (counted), and gives up after a while with errno set.
+int Walker::openWaiting(int dirFd, const char *path)
+{
+    for (int waits = 0;;) {
+        const int fd = openFolderAt(dirFd, path);
+        if (fd >= 0 || !isOutOfDescriptors(errno))
+            return fd;
+        ++m_stats.outOfDescriptors;
+        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+        if (!waitForDescriptors(waits, errno))
+            return -1;
+    }
 }
 
 int Walker::openChild(int parentFd, const char *name)
