@@ -1,13 +1,18 @@
 // FileHelper's read-only operations, the path codec they go through, and the
-// errors they return.
+// errors they return; and whether a project a build folder names is known to
+// be deleted.
 
 #include "files/filehelper.h"
 #include "files/folderwalker.h"
+#include "files/projectpresence.h"
 #include "platform/pathcodec.h"
 #include "support/fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Mode = FolderWalker::Mode;
@@ -86,6 +92,47 @@ int asUnprivileged(const std::function<int()> &check)
         }                                                                                   \
     } while (false)
 
+// A project's state as the report prints it.
+QString judged(std::optional<bool> deleted)
+{
+    return !deleted ? QStringLiteral("null") : *deleted ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A file system mounted on a folder for as long as this lives; needs root.
+class ScopedMount
+{
+public:
+    explicit ScopedMount(const QStringList &arguments) : m_mountPoint(arguments.last())
+    {
+        m_mounted = run(QStringLiteral("mount"), arguments);
+    }
+    ~ScopedMount()
+    {
+        if (m_mounted)
+            run(QStringLiteral("umount"), {m_mountPoint});
+    }
+    ScopedMount(const ScopedMount &) = delete;
+    ScopedMount &operator=(const ScopedMount &) = delete;
+
+    [[nodiscard]] bool isMounted() const { return m_mounted; }
+
+private:
+    static bool run(const QString &program, const QStringList &arguments)
+    {
+        QString executable = QStandardPaths::findExecutable(program);
+        if (executable.isEmpty())
+            executable = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (executable.isEmpty())
+            return false;
+        QProcess process;
+        process.start(executable, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QString m_mountPoint;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestFileHelper : public QObject
@@ -128,6 +175,14 @@ private Q_SLOTS:
     void itemModifyDateClampsToFourDigitYears();
     void itemModifyDateFails();
     void errorTexts();
+
+    void projectDeleted_data();
+    void projectDeleted();
+    void projectDeletedBelowMountPoint_data();
+    void projectDeletedBelowMountPoint();
+    void projectDeletedNeedsReadableFolder();
+    void projectDeletedAtVolumeFolders_data();
+    void projectDeletedAtVolumeFolders();
 };
 
 void TestFileHelper::sharedIsOneInstanceUnderConcurrentFirstUse()
@@ -762,6 +817,210 @@ void TestFileHelper::errorTexts()
     QCOMPARE(plain.description(), QStringLiteral("The item \u201C/x\u201D couldn\u2019t be accessed: Not a directory."));
     QVERIFY(plain.fullDescription().contains(QLatin1String("ENOTDIR")));
     QVERIFY(plain.fullDescription().contains(QLatin1String("Code=20")));
+}
+
+// "<tmp>" in a path is the fixture's folder, which holds:
+//   Projects/Live.xcodeproj/      Projects/Caf\xE9.xcodeproj/   Projects/notes.txt
+//   Projects/Dangling.xcodeproj -> ../Projects/Nothing
+//   Projects/Backup -> <tmp>/Offline/Backup
+//   Projects/Loop -> Loop
+//   Offline/                      (empty: a volume's mount point while it is away)
+// The paths without "<tmp>" name places of this machine that surely do not
+// exist; whichever of their folders do, the answer is the same.
+void TestFileHelper::projectDeleted_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("expected");
+    const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+
+    QTest::newRow("present") << QByteArray("<tmp>/Projects/Live.xcodeproj") << "false";
+    QTest::newRow("present, name not UTF-8") << QByteArray("<tmp>/Projects/Caf\xE9.xcodeproj") << "false";
+    QTest::newRow("missing from a folder with entries") << QByteArray("<tmp>/Projects/Deleted.xcworkspace") << "true";
+    QTest::newRow("dot-dot over a missing folder to a present one")
+        << QByteArray("<tmp>/Projects/Gone/../Live.xcodeproj") << "false";
+    QTest::newRow("dot-dot over a missing folder to a missing one")
+        << QByteArray("<tmp>/Projects/Gone/../Missing.xcodeproj") << "true";
+    QTest::newRow("repeated slashes and dots") << QByteArray("<tmp>//Projects/./Deleted.xcworkspace/") << "true";
+    QTest::newRow("dangling link into a folder with entries") << QByteArray("<tmp>/Projects/Dangling.xcodeproj")
+                                                              << "true";
+    QTest::newRow("missing from an empty folder") << QByteArray("<tmp>/Offline/App.xcodeproj") << "null";
+    QTest::newRow("missing deeper below an empty folder") << QByteArray("<tmp>/Offline/Work/Sub/App.xcodeproj")
+                                                          << "null";
+    QTest::newRow("through a link to a missing place below an empty folder")
+        << QByteArray("<tmp>/Projects/Backup/App.xcodeproj") << "null";
+    QTest::newRow("a file where a folder should be") << QByteArray("<tmp>/Projects/notes.txt/App.xcodeproj") << "null";
+    QTest::newRow("link loop") << QByteArray("<tmp>/Projects/Loop/App.xcodeproj") << "null";
+    // "<rel>" is "<tmp>" without its leading "/". Looked up from "/", where
+    // the test runs, or read as if absolute, it would be missing from Projects.
+    QTest::newRow("relative path") << QByteArray("<rel>/Projects/Deleted.xcworkspace") << "null";
+    QTest::newRow("top folder not on this machine") << "/nonexistent-top-" + token + "/alice/App.xcodeproj" << "null";
+    QTest::newRow("volume in /Volumes") << "/Volumes/Disk-" + token + "/App.xcodeproj" << "null";
+    QTest::newRow("volume in /media/<user>") << "/media/u/USBDISK-" + token + "/App.xcodeproj" << "null";
+    QTest::newRow("volume in /run/media/<user>") << "/run/media/u/Disk-" + token + "/App.xcodeproj" << "null";
+    QTest::newRow("volume in /mnt") << "/mnt/x-" + token + "/App.xcodeproj" << "null";
+    QTest::newRow("network share in /net") << "/net/host-" + token + "/App.xcodeproj" << "null";
+}
+
+void TestFileHelper::projectDeleted()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, expected);
+    // Removed by bytes: one name is not UTF-8.
+    Fixture::SharedTempDir tmp;
+    if (!tmp.isValid())
+        QSKIP(qPrintable(tmp.errorString()));
+    const QByteArray root = bytesOf(tmp.path());
+    rawMakeDir(root + "/Projects");
+    rawMakeDir(root + "/Projects/Live.xcodeproj");
+    rawMakeDir(root + "/Projects/Caf\xE9.xcodeproj");
+    rawWriteFile(root + "/Projects/notes.txt", 3);
+    rawSymlink("../Projects/Nothing", root + "/Projects/Dangling.xcodeproj");
+    rawSymlink(root + "/Offline/Backup", root + "/Projects/Backup");
+    rawSymlink("Loop", root + "/Projects/Loop");
+    rawMakeDir(root + "/Offline");
+
+    if (path.contains("<tmp>")) {
+        path.replace("<tmp>", root);
+    } else if (path.startsWith("<rel>")) {
+        path.replace("<rel>", root.mid(1));
+    } else if (path.startsWith('/')) {
+        struct stat status {};
+        QVERIFY2(::lstat(path.constData(), &status) != 0, path.constData());
+        // Without /run/media the nearest folder is /run, which is not one of
+        // volumes; projectDeletedAtVolumeFolders covers it in a root of its own.
+        if (path.startsWith("/run/media/") && ::stat("/run/media", &status) != 0)
+            QSKIP("this machine has no /run/media");
+    }
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral("/")));
+    const auto deleted = ProjectPresence::isDeleted(PathCodec::decode(path));
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(judged(deleted), expected);
+}
+
+// A volume mounted where the project was, that does not hold it: the project
+// may be on another volume usually mounted there.
+void TestFileHelper::projectDeletedBelowMountPoint_data()
+{
+    QTest::addColumn<bool>("bind"); // a bind mount keeps its file system's device
+    QTest::newRow("tmpfs") << false;
+    QTest::newRow("bind mount") << true;
+}
+
+void TestFileHelper::projectDeletedBelowMountPoint()
+{
+    QFETCH(bool, bind);
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    if (bind) {
+#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
+        struct statx root {};
+        if (::statx(AT_FDCWD, "/", 0, 0, &root) != 0 || (root.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
+            QSKIP("the kernel does not tell mount roots (statx), so a bind mount looks like any folder");
+#else
+        QSKIP("only statx on Linux tells a bind mount from any folder");
+#endif
+    }
+    QTemporaryDir tmp;
+    const QString volume = tmp.filePath(QStringLiteral("Volume"));
+    const QString source = tmp.filePath(QStringLiteral("Source"));
+    Fixture::makeDir(volume);
+    Fixture::writeFile(source + QStringLiteral("/other"), 3);
+    const ScopedMount mount(bind ? QStringList{QStringLiteral("--bind"), source, volume}
+                                 : QStringList{QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), volume});
+    if (!mount.isMounted())
+        QSKIP(bind ? "mount --bind failed" : "mount -t tmpfs failed");
+    if (!bind)
+        Fixture::writeFile(volume + QStringLiteral("/other"), 3);
+
+    // The same entries in an ordinary folder: deleted from there.
+    QCOMPARE(judged(ProjectPresence::isDeleted(source + QStringLiteral("/App.xcodeproj"))), QStringLiteral("true"));
+    QCOMPARE(judged(ProjectPresence::isDeleted(volume + QStringLiteral("/App.xcodeproj"))), QStringLiteral("null"));
+    QCOMPARE(judged(ProjectPresence::isDeleted(volume + QStringLiteral("/other"))), QStringLiteral("false"));
+}
+
+// A folder that cannot be read may or may not hold anything; one that cannot
+// be searched does not tell whether the project is there.
+void TestFileHelper::projectDeletedNeedsReadableFolder()
+{
+    Fixture::SharedTempDir tmp;
+    if (!tmp.isValid())
+        QSKIP(qPrintable(tmp.errorString()));
+    const QString open = tmp.filePath(QStringLiteral("Open"));
+    const QString unreadable = tmp.filePath(QStringLiteral("Unreadable"));
+    const QString unsearchable = tmp.filePath(QStringLiteral("Unsearchable"));
+    for (const QString &folder : {open, unreadable, unsearchable})
+        Fixture::writeFile(folder + QStringLiteral("/other"), 3);
+    QCOMPARE(::chmod(bytesOf(unreadable).constData(), 0311), 0);
+    QCOMPARE(::chmod(bytesOf(unsearchable).constData(), 0600), 0);
+    if (!Fixture::canDropPrivileges() && ::access(bytesOf(unreadable).constData(), R_OK) == 0)
+        QSKIP("folder permissions do not hold for this user");
+
+    const int failed = asUnprivileged([&]() -> int {
+        CHECK(1, ProjectPresence::isDeleted(open + QStringLiteral("/App.xcodeproj")) == true);
+        CHECK(2, !ProjectPresence::isDeleted(unreadable + QStringLiteral("/App.xcodeproj")).has_value());
+        CHECK(3, !ProjectPresence::isDeleted(unsearchable + QStringLiteral("/App.xcodeproj")).has_value());
+        return 0;
+    });
+    QCOMPARE(failed, 0);
+}
+
+// Folders whose entries are volumes, in a root of our own (chroot) where each
+// is an ordinary folder with entries, so nothing else rules the project out.
+// The root holds Volumes/Other, media/u/Other, media/u/Plain, run/media/u/Other,
+// mnt/x, net/host, Users/alice, home/u/Projects (each with a file) and the
+// link home/u/usb -> /media/u/USB.
+void TestFileHelper::projectDeletedAtVolumeFolders_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("/Volumes") << QByteArray("/Volumes/Disk/App.xcodeproj") << "null";
+    QTest::newRow("/media") << QByteArray("/media/Disk/App.xcodeproj") << "null";
+    QTest::newRow("/media/<user>") << QByteArray("/media/u/USBDISK/App.xcodeproj") << "null";
+    QTest::newRow("a folder on a volume in /media/<user>") << QByteArray("/media/u/Plain/App.xcodeproj") << "true";
+    QTest::newRow("/run/media") << QByteArray("/run/media/Disk/App.xcodeproj") << "null";
+    QTest::newRow("/run/media/<user>") << QByteArray("/run/media/u/Disk/App.xcodeproj") << "null";
+    QTest::newRow("/mnt") << QByteArray("/mnt/y/App.xcodeproj") << "null";
+    QTest::newRow("a folder on a volume in /mnt") << QByteArray("/mnt/x/App.xcodeproj") << "true";
+    QTest::newRow("/net") << QByteArray("/net/other/App.xcodeproj") << "null";
+    QTest::newRow("a home of this machine") << QByteArray("/Users/alice/App.xcodeproj") << "true";
+    QTest::newRow("a top folder not on this machine") << QByteArray("/Elsewhere/alice/App.xcodeproj") << "null";
+    QTest::newRow("deleted from a home") << QByteArray("/home/u/Projects/App.xcodeproj") << "true";
+    QTest::newRow("through a link to a missing volume") << QByteArray("/home/u/usb/App.xcodeproj") << "null";
+    QTest::newRow("dot-dot out of a volume folder")
+        << QByteArray("/media/u/Disk/../../../home/u/Projects/App.xcodeproj") << "true";
+}
+
+void TestFileHelper::projectDeletedAtVolumeFolders()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, expected);
+    if (::geteuid() != 0)
+        QSKIP("a root folder of our own (chroot) needs root");
+    QTemporaryDir tmp;
+    for (const char *file : {"Volumes/Other/f", "media/u/Other/f", "media/u/Plain/f", "run/media/u/Other/f", "mnt/x/f",
+                             "net/host/f", "Users/alice/f", "home/u/Projects/f"})
+        Fixture::writeFile(tmp.filePath(QString::fromLatin1(file)), 1);
+    rawSymlink("/media/u/USB", bytesOf(tmp.filePath(QStringLiteral("home/u/usb"))));
+
+    const QByteArray root = bytesOf(tmp.path());
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::chroot(root.constData()) != 0 || ::chdir("/") != 0)
+            ::_exit(125);
+        const auto deleted = ProjectPresence::isDeleted(PathCodec::decode(path));
+        ::_exit(!deleted ? 10 : *deleted ? 12 : 11);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 125)
+        QSKIP("chroot failed");
+    const QStringList answers = {QStringLiteral("null"), QStringLiteral("false"), QStringLiteral("true")};
+    QVERIFY2(WEXITSTATUS(status) >= 10 && WEXITSTATUS(status) <= 12, qPrintable(QString::number(WEXITSTATUS(status))));
+    QCOMPARE(answers[WEXITSTATUS(status) - 10], expected);
 }
 
 QTEST_GUILESS_MAIN(TestFileHelper)

@@ -151,10 +151,15 @@ class TestReport : public QObject
                            DeveloperFolder::plist({{"WorkspacePath", gone.constData()}}, true));
         Fixture::writeFile(derived + "Number-8/info.plist", xmlPlist("<key>WorkspacePath</key><integer>7</integer>"));
         Fixture::writeFile(derived + "Relative-9/info.plist", workspace("Projects/Present.xcodeproj"));
+        // A project on a volume that is away: its mount point is an empty folder.
+        Fixture::makeDir(m_dir.filePath("Offline"));
+        Fixture::writeFile(derived + "Unmounted-10/info.plist",
+                           workspace(QFile::encodeName(m_dir.filePath("Offline/Work/App.xcodeproj"))));
         Fixture::writeFile(m_selectable + "/Xcode/Archives/2026-01-02/Old.xcarchive/f", 2 * 1024 * 1024);
         Fixture::writeFile(m_selectable + "/Xcode/Archives/2026-01-03/New.xcarchive/f", 10);
         // Sizes far enough apart that the info.plists' own sizes do not change the order.
-        const QStringList smaller = {"Linked-3", "Dangling-4", "Binary-7", "Damaged-6", "Number-8", "Relative-9"};
+        const QStringList smaller = {"Linked-3", "Dangling-4", "Binary-7", "Damaged-6", "Number-8", "Relative-9",
+                                     "Unmounted-10"};
         for (qsizetype i = 0; i < smaller.size(); ++i)
             Fixture::writeFile(derived + smaller[i] + "/Build/f", 9000 - 1000 * i);
         // Ages last: writing into a folder changes its date.
@@ -492,7 +497,7 @@ private Q_SLOTS:
         QTest::newRow("two categories")
             << QStringList{"--category", "archives", "--category", "derivedData", "--category", "archives"}
             << QStringList{"Bare-5", "Gone-2", "Present-1", "Linked-3", "Dangling-4", "Binary-7", "Damaged-6",
-                           "Number-8", "Relative-9", "2026-01-02", "2026-01-03"};
+                           "Number-8", "Relative-9", "Unmounted-10", "2026-01-02", "2026-01-03"};
         QTest::newRow("older than") << QStringList{"--older-than", "30"} << QStringList{"Gone-2", "2026-01-02"};
         QTest::newRow("older than a few days") << QStringList{"--older-than", "5"}
                                            << QStringList{"Gone-2", "Present-1", "2026-01-02"};
@@ -568,6 +573,8 @@ private Q_SLOTS:
         QTest::newRow("not a string") << "Number-8" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
         QTest::newRow("relative path") << "Relative-9" << QJsonValue("Projects/Present.xcodeproj")
                                        << QJsonValue(QJsonValue::Null);
+        QTest::newRow("volume that is away")
+            << "Unmounted-10" << QJsonValue(m_dir.filePath("Offline/Work/App.xcodeproj")) << QJsonValue(QJsonValue::Null);
     }
     void staleness()
     {

@@ -110,7 +110,8 @@ Parsed parse(const QStringList &arguments)
         QStringLiteral("SIZE"));
     const QCommandLineOption stale(QStringLiteral("stale"),
                                    QStringLiteral("Select the build folders (DerivedData) whose project, named by "
-                                                  "\"WorkspacePath\" in the folder's info.plist, no longer exists."));
+                                                  "\"WorkspacePath\" in the folder's info.plist, is known to be "
+                                                  "deleted: missing from a folder that is still there."));
     const QCommandLineOption trash(QStringLiteral("trash"),
                                    QStringLiteral("Move every selected item to the Trash, one at a time, then print "
                                                   "the state after the moves. Needs a filter."));

@@ -2,6 +2,7 @@
 
 #include "files/filehelper.h"
 #include "files/folderwalker.h"
+#include "files/projectpresence.h"
 #include "files/resourceshortage.h"
 #include "model/analysis.h"
 #include "model/appdata.h"
@@ -63,16 +64,9 @@ Workspace workspace(const QString &buildFolder)
     if (value.typeId() != QMetaType::QString)
         return result;
     result.path = value.toString();
-    // A relative path would be looked up from wherever this program runs.
-    const QByteArray bytes = PathCodec::encode(*result.path);
-    if (!bytes.startsWith('/') || bytes.contains('\0'))
-        return result;
-    struct stat status {};
-    if (::stat(bytes.constData(), &status) == 0)
-        result.stale = false;
-    else if (errno == ENOENT || errno == ENOTDIR)
-        result.stale = true;
-    // Anything else (no permission, a link loop, an I/O error) does not tell.
+    // Stale only when the project is known to be deleted: a project on a
+    // volume that is away, or from another machine, is not.
+    result.stale = ProjectPresence::isDeleted(*result.path);
     return result;
 }
 
