@@ -88,9 +88,11 @@ struct ShownList {
     {
         const auto add = [&](const QString &name, quint64 size, const QString &group) {
             Fixture::makeDir(folder + QLatin1Char('/') + name);
-            analysis.addItem(AnalysisItem::make(folder + QLatin1Char('/') + name, name, size,
-                                                QDateTime(QDate(2024, 3, 9), QTime(12, 0)),
-                                                grouped ? std::optional<QString>(group) : std::nullopt));
+            AnalysisItem item = AnalysisItem::make(folder + QLatin1Char('/') + name, name, size,
+                                                   QDateTime(QDate(2024, 3, 9), QTime(12, 0)),
+                                                   grouped ? std::optional<QString>(group) : std::nullopt);
+            item.identity = Fixture::identityOf(item.path);
+            analysis.addItem(item);
         };
         add(QStringLiteral("A"), 30'000, QStringLiteral("G1"));
         add(QStringLiteral("B"), 20'000, QStringLiteral("G1"));

@@ -27,8 +27,10 @@ namespace {
 AnalysisItem item(const QString &name, quint64 size, std::optional<QString> label = std::nullopt,
                   const QString &folder = QStringLiteral("/dev/none"))
 {
-    return AnalysisItem::make(folder + QLatin1Char('/') + name, name, size,
-                              QDateTime(QDate(2024, 3, 9), QTime(12, 0)), std::move(label));
+    AnalysisItem made = AnalysisItem::make(folder + QLatin1Char('/') + name, name, size,
+                                           QDateTime(QDate(2024, 3, 9), QTime(12, 0)), std::move(label));
+    made.identity = Fixture::identityOf(made.path);
+    return made;
 }
 
 // Each row as "# label" for a header or the item's name.

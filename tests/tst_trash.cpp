@@ -3,6 +3,7 @@
 
 #include "model/analysis.h"
 #include "model/appdata.h"
+#include "model/itemtrash.h"
 #include "platform/console.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
@@ -35,10 +36,21 @@ namespace {
 
 constexpr char kChildFlag[] = "--trash-one";
 
+using Fixture::identityOf;
+
+// Moves whatever stands at `path` now.
+std::expected<void, TrashError> trashNow(const QString &path)
+{
+    return moveToTrash(path, identityOf(path).value_or(FileIdentity{}));
+}
+
+// An item as an analysis would have made it of what is at `path` now.
 AnalysisItem item(const QString &path, quint64 size, std::optional<QString> label = std::nullopt)
 {
-    return AnalysisItem::make(path, QFileInfo(path).fileName(), size, QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
-                              std::move(label));
+    AnalysisItem made = AnalysisItem::make(path, QFileInfo(path).fileName(), size,
+                                           QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::move(label));
+    made.identity = identityOf(path);
+    return made;
 }
 
 QStringList names(const QList<AnalysisItem> &items)
@@ -114,7 +126,17 @@ struct Snapshot {
 // What already holds a name in the Trash.
 enum class Occupant { trashedItem, entryOnly, infoOnly };
 // How the home trash is made unsafe.
-enum class Unsafe { trashIsLink, filesIsLink, infoIsFile, trashOwnedByOther };
+// What happens to an analysed build folder before its move.
+enum class Change {
+    none,
+    folderSwappedForLink,    // DerivedData renamed away, a link to another folder put in its place
+    folderExchanged,         // DerivedData atomically exchanged with another folder holding the same names
+    itemReplaced,            // the build folder renamed away, a new one made under its name
+    ownerSwapsInLink,        // as root: the folder's owner swaps DerivedData for a link to a root-only folder
+    ownerPlantedLinkBefore,  // as root: DerivedData was the owner's link to a root-only folder all along
+};
+
+enum class Unsafe { trashIsLink, trashIsOwnLinkToOthers, filesIsLink, infoIsFile, trashOwnedByOther };
 // What the top of another file system holds before the move.
 enum class TopSetup { nothing, stickyShared, sharedNotSticky, sharedIsLink, sharedUserFolderOfOther, ownIsLink, ownOfOther };
 
@@ -424,7 +446,7 @@ private Q_SLOTS:
         const QString path = PathCodec::decode(itemBytes);
 
         const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-        const auto moved = moveToTrash(path);
+        const auto moved = trashNow(path);
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
         QVERIFY(!exists(path));
@@ -455,7 +477,7 @@ private Q_SLOTS:
         Fixture::writeFile(target + QStringLiteral("/data"), QByteArray("precious"));
         QVERIFY(QFile::link(target, link));
 
-        const auto moved = moveToTrash(link);
+        const auto moved = trashNow(link);
         QVERIFY(moved.has_value());
         QVERIFY(!exists(link));
         const QString trashed = trashedEntry(homeTrash(), QStringLiteral("Link-to-real"));
@@ -553,21 +575,69 @@ private Q_SLOTS:
         const QString decomposed = m_root + QStringLiteral("/Cafe\u0301");
         Fixture::makeDir(composed);
         Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(item(decomposed, 8, QStringLiteral("Caf\u00e9")));
+        // Listed in one form, on disk in the other, as a file system that
+        // normalises names reports it: one object under both spellings.
+        AnalysisItem listed = item(decomposed, 8, QStringLiteral("Caf\u00e9"));
+        listed.identity = identityOf(composed);
+        analysis.addItem(listed);
         analysis.addItem(item(m_root + QStringLiteral("/other"), 1));
         ResultsTableView view(analysis);
 
         view.trashItem(composed);
+        QVERIFY(!exists(composed));
         QCOMPARE(names(analysis.items()), QStringList{"other"});
         QCOMPARE(analysis.totalSize(), 1u);
         QCOMPARE(describeGroups(analysis), QStringList{QStringLiteral("Caf\u00e9 0: ")});
 
+        // A path that was never analysed: nothing tells what may go, so it
+        // stays, and the two lines say why.
         const QString stray = m_root + QStringLiteral("/stray");
         Fixture::makeDir(stray);
         const Snapshot before(analysis);
+        ConsoleCapture console;
         view.trashItem(stray);
-        QVERIFY(!QFileInfo::exists(stray));
+        QVERIFY(exists(stray));
         QVERIFY(Snapshot(analysis) == before);
+        QCOMPARE(console.lines.size(), 2);
+        QVERIFY2(console.lines[0].contains(QLatin1String("not among the analysed items")), qPrintable(console.lines[0]));
+    }
+
+    // Two folders whose names differ only in normalisation are two items on
+    // this file system: the one whose path matches byte for byte goes, and
+    // only it leaves the list, whichever way it is pressed.
+    void exactPathWinsOverNormalisedOne_data()
+    {
+        QTest::addColumn<bool>("trashComposed");
+        QTest::addColumn<bool>("byRow");
+        QTest::newRow("composed, by path") << true << false;
+        QTest::newRow("decomposed, by path") << false << false;
+        QTest::newRow("decomposed, by its row") << false << true;
+    }
+    void exactPathWinsOverNormalisedOne()
+    {
+        QFETCH(bool, trashComposed);
+        QFETCH(bool, byRow);
+        const QString composed = m_root + QStringLiteral("/Caf\u00e9-abc");
+        const QString decomposed = m_root + QStringLiteral("/Cafe\u0301-abc");
+        Fixture::writeFile(composed + QStringLiteral("/f"), 100000);
+        Fixture::writeFile(decomposed + QStringLiteral("/f"), 10);
+        Analysis analysis(AnalysisGroup::derivedData);
+        // The large one first in the list, as the analysis orders them.
+        analysis.addItem(item(composed, 100000));
+        analysis.addItem(item(decomposed, 10));
+        ResultsTableView view(analysis);
+        const QString gone = trashComposed ? composed : decomposed;
+        const QString kept = trashComposed ? decomposed : composed;
+
+        if (byRow)
+            view.pressButton(analysis.items().at(trashComposed ? 0 : 1), ItemRow::Button::trash);
+        else
+            view.trashItem(gone);
+        QVERIFY(!exists(gone));
+        QVERIFY(exists(kept + QStringLiteral("/f")));
+        QCOMPARE(analysis.items().size(), 1);
+        QCOMPARE(analysis.items().front().path, kept);
+        QCOMPARE(analysis.totalSize(), trashComposed ? 10u : 100000u);
     }
 
     // An item gone before its button is pressed: two lines on standard
@@ -575,9 +645,12 @@ private Q_SLOTS:
     void vanishedItemFailsCleanlyAndCanBeRetried()
     {
         const QString path = m_root + QStringLiteral("/Gone-123");
+        const QString away = m_root + QStringLiteral("/away");
+        Fixture::makeDir(path);
         Analysis analysis(AnalysisGroup::derivedData);
         analysis.setItemsCount(2);
         analysis.addItem(item(path, 40, QStringLiteral("x")));
+        QVERIFY(QDir().rename(path, away));
         analysis.addItem(item(m_root + QStringLiteral("/kept"), 2, QStringLiteral("x")));
         ResultsTableView view(analysis);
         view.resize(600, 300);
@@ -603,7 +676,8 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(view.model()->indexOfItem(analysis.items().front().id), row);
 
-        Fixture::makeDir(path);
+        // The same folder back in its place.
+        QVERIFY(QDir().rename(away, path));
         {
             ConsoleCapture console;
             QTest::mouseClick(view.listView()->viewport(), Qt::LeftButton, {}, view.trashButtonRect(row).center());
@@ -613,6 +687,156 @@ private Q_SLOTS:
         QVERIFY(!trashedEntry(homeTrash(), QStringLiteral("Gone-123")).isEmpty());
         QCOMPARE(names(analysis.items()), QStringList{"kept"});
         QCOMPARE(describeGroups(analysis), QStringList{"x 2: kept"});
+    }
+
+    // An analysed item moves only while it is the very object that was
+    // measured: a build folders' folder swapped for a link (by the user, or
+    // by the owner of a folder the administrator analysed), exchanged with
+    // another folder or an item replaced between the analysis and the press
+    // refuses the move, touches nothing, and says why. Real analysis, then
+    // the change, then the press: the gap a race would hit, made certain.
+    void changedItemsAreNotMoved_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("unprivileged"); // the user who moves is not root
+        QTest::addColumn<QString>("reason");
+        const QString changed = QStringLiteral("changed since it was analysed");
+        QTest::newRow("nothing changed: both move") << int(Change::none) << false << QString();
+        QTest::newRow("folder swapped for a link") << int(Change::folderSwappedForLink) << false << changed;
+        QTest::newRow("folder swapped for a link, unprivileged") << int(Change::folderSwappedForLink) << true << changed;
+        QTest::newRow("folder exchanged with another") << int(Change::folderExchanged) << false << changed;
+        QTest::newRow("item replaced") << int(Change::itemReplaced) << false << changed;
+        QTest::newRow("as root, the owner swaps in a link") << int(Change::ownerSwapsInLink) << false
+                                                            << QStringLiteral("a link that belongs to another user");
+        QTest::newRow("as root, the owner's link was there before")
+            << int(Change::ownerPlantedLinkBefore) << false << QStringLiteral("a link that belongs to another user");
+    }
+    void changedItemsAreNotMoved()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, unprivileged);
+        QFETCH(QString, reason);
+        const Change what = Change(change);
+        const bool ownerIsOther = what == Change::ownerSwapsInLink || what == Change::ownerPlantedLinkBefore;
+        if ((unprivileged || ownerIsOther) && !Fixture::canDropPrivileges())
+            QSKIP("acting as another user needs root");
+        Fixture::SharedTempDir dir;
+        if (!dir.isValid())
+            QSKIP(qPrintable(dir.errorString()));
+        const QString developer = dir.filePath(QStringLiteral("Dev"));
+        const QString derived = developer + QStringLiteral("/Xcode/DerivedData");
+        const QString other = dir.filePath(QStringLiteral("Other"));
+        const QStringList names{QStringLiteral("Shop-1"), QStringLiteral("Tiny-2")};
+        for (const QString &name : names) {
+            Fixture::writeFile(derived + QLatin1Char('/') + name + QStringLiteral("/f"), 4000);
+            Fixture::writeFile(other + QLatin1Char('/') + name + QStringLiteral("/marker"), QByteArray("not yours"));
+        }
+        const QString data = dir.filePath(QStringLiteral("data"));
+        Fixture::makeDir(data);
+        const auto chownTree = [](const QString &path) {
+            QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            bool ok = ::lchown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0;
+            while (it.hasNext())
+                ok = ::lchown(bytesOf(it.next()).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0 && ok;
+            return ok;
+        };
+        if (unprivileged)
+            QVERIFY(chownTree(dir.path()));
+        if (ownerIsOther) {
+            QVERIFY(chownTree(developer));
+            QVERIFY(::chmod(bytesOf(other).constData(), 0700) == 0); // root's own, out of the owner's reach
+        }
+        const QString moved = derived + QStringLiteral(".before");
+        // The owner's own hands: as that user when the developer folder is theirs.
+        const auto asOwner = [&](const std::function<int()> &fn) { return ownerIsOther ? Fixture::runUnprivileged(fn) : fn(); };
+        const auto swapForLink = [&] {
+            return ::rename(bytesOf(derived).constData(), bytesOf(moved).constData()) == 0
+                           && ::symlink(bytesOf(other).constData(), bytesOf(derived).constData()) == 0
+                       ? 0
+                       : 1;
+        };
+        if (what == Change::ownerPlantedLinkBefore)
+            QCOMPARE(asOwner(swapForLink), 0);
+
+        Defaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        AppData analysed(defaults);
+        analysed.setDeveloperPath(developer);
+        QTRY_VERIFY(analysed.isAnalyzed());
+        Analysis &builds = *analysed.derivedData();
+        QCOMPARE(builds.items().size(), 2);
+
+        switch (what) {
+        case Change::none:
+        case Change::ownerPlantedLinkBefore:
+            break;
+        case Change::folderSwappedForLink:
+        case Change::ownerSwapsInLink:
+            QCOMPARE(asOwner(swapForLink), 0);
+            break;
+        case Change::folderExchanged:
+            QVERIFY(::renameat2(AT_FDCWD, bytesOf(derived).constData(), AT_FDCWD, bytesOf(other).constData(),
+                                RENAME_EXCHANGE) == 0);
+            break;
+        case Change::itemReplaced:
+            QVERIFY(QDir().rename(derived + QStringLiteral("/Shop-1"), derived + QStringLiteral("/Shop-1.old")));
+            QVERIFY(QDir().rename(derived + QStringLiteral("/Tiny-2"), derived + QStringLiteral("/Tiny-2.old")));
+            for (const QString &name : names)
+                Fixture::writeFile(derived + QLatin1Char('/') + name + QStringLiteral("/marker"), QByteArray("not yours"));
+            break;
+        }
+
+        // Every item pressed in turn, through the window's path.
+        qputenv("XDG_DATA_HOME", bytesOf(data));
+        const QList<AnalysisItem> items = builds.items();
+        const auto pressAll = [&]() -> int {
+            ConsoleCapture console;
+            ResultsTableView view(builds);
+            for (const AnalysisItem &item : items)
+                view.pressButton(item, ItemRow::Button::trash);
+            if (reason.isEmpty())
+                return console.lines.isEmpty() && builds.items().isEmpty() ? 0 : 1;
+            if (console.lines.size() != 2 * items.size() || builds.items() != items)
+                return 2;
+            for (qsizetype i = 0; i < console.lines.size(); i += 2) {
+                if (!console.lines[i].contains(reason))
+                    return 3;
+            }
+            return 0;
+        };
+        QCOMPARE(unprivileged ? Fixture::runUnprivileged(pressAll) : pressAll(), 0);
+
+        const QList<QByteArray> trashed = entriesOf(bytesOf(data) + "/Trash/files");
+        if (reason.isEmpty()) {
+            QCOMPARE(trashed, (QList<QByteArray>{"Shop-1", "Tiny-2"}));
+            return;
+        }
+        // Nothing moved: the other folder's entries are all there, nothing is in the Trash.
+        QCOMPARE(trashed, QList<QByteArray>());
+        QCOMPARE(entriesOf(bytesOf(data) + "/Trash/info"), QList<QByteArray>());
+        for (const QString &name : names) {
+            const QByteArray marker = bytesOf(other + QLatin1Char('/') + name + QStringLiteral("/marker"));
+            const QByteArray exchanged = bytesOf(derived + QLatin1Char('/') + name + QStringLiteral("/marker"));
+            QCOMPARE(readBytes(what == Change::folderExchanged ? exchanged : marker), QByteArray("not yours"));
+        }
+    }
+
+    // An item whose object could not be looked at when it was analysed is
+    // never moved: nothing says what may go.
+    void unidentifiedItemIsNotMoved()
+    {
+        const QString path = m_root + QStringLiteral("/Unknown-1");
+        Fixture::writeFile(path + QStringLiteral("/f"), 10);
+        Analysis analysis(AnalysisGroup::derivedData);
+        AnalysisItem unknown = item(path, 10);
+        unknown.identity.reset();
+        analysis.addItem(unknown);
+        const auto moved = moveItemToTrash(analysis, unknown);
+        QVERIFY(!moved.has_value());
+        QVERIFY2(moved.error().description.contains(QLatin1String("could not be looked at when it was analysed")),
+                 qPrintable(moved.error().description));
+        QVERIFY(exists(path + QStringLiteral("/f")));
+        QCOMPARE(analysis.items().size(), 1);
     }
 
     // An item on another file system goes to that file system's own
@@ -800,7 +1024,7 @@ private Q_SLOTS:
         QVERIFY(makeMarkedFolder(itemBytes, "long"));
         const QString path = PathCodec::decode(itemBytes);
 
-        const auto moved = moveToTrash(path);
+        const auto moved = trashNow(path);
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
         QVERIFY(!exists(path));
 
@@ -856,7 +1080,7 @@ private Q_SLOTS:
         switch (Occupant(occupant)) {
         case Occupant::trashedItem: {
             QVERIFY(makeMarkedFolder(root + "/one/" + first, "first"));
-            const auto moved = moveToTrash(PathCodec::decode(root + "/one/" + first));
+            const auto moved = trashNow(PathCodec::decode(root + "/one/" + first));
             QVERIFY(moved.has_value());
             break;
         }
@@ -875,7 +1099,7 @@ private Q_SLOTS:
 
         const QByteArray secondPath = root + "/two/" + second;
         QVERIFY(makeMarkedFolder(secondPath, "second"));
-        const auto moved = moveToTrash(PathCodec::decode(secondPath));
+        const auto moved = trashNow(PathCodec::decode(secondPath));
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
         QVERIFY(!exists(PathCodec::decode(secondPath)));
 
@@ -942,7 +1166,7 @@ private Q_SLOTS:
         const QString path = relativeToRoot ? m_root + QLatin1Char('/') + relativePath
                                             : (relativePath.isEmpty() ? QStringLiteral("/") : relativePath);
 
-        const auto moved = moveToTrash(path);
+        const auto moved = trashNow(path);
         QVERIFY(!moved.has_value());
         QVERIFY2(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=22 ")),
                  qPrintable(moved.error().fullDescription)); // EINVAL
@@ -951,27 +1175,48 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(homeTrash()));
     }
 
-    // The home trash is used only when it is a real folder of ours: a link
-    // there could send items anywhere, so the move is refused and nothing
-    // is made where the link points.
+    // The home trash is used only when it is a folder of ours: a link there
+    // of someone else's could send items anywhere, so the move is refused,
+    // with the true reason, and nothing is made where the link points. A link
+    // of ours to a folder of ours on the same file system is taken, as other
+    // Trash tools take it; inside it, files/ and info/ must be real folders.
     void unsafeHomeTrashIsNotUsed_data()
     {
         QTest::addColumn<int>("setup");
-        QTest::newRow("Trash is a link") << int(Unsafe::trashIsLink);
-        QTest::newRow("Trash/files is a link") << int(Unsafe::filesIsLink);
-        QTest::newRow("Trash/info is a file") << int(Unsafe::infoIsFile);
-        QTest::newRow("Trash belongs to someone else") << int(Unsafe::trashOwnedByOther);
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Trash is a link of someone else's") << int(Unsafe::trashIsLink) << "is a link that belongs to someone else";
+        QTest::newRow("Trash a link of ours to someone else's folder")
+            << int(Unsafe::trashIsOwnLinkToOthers) << "belongs to someone else";
+        QTest::newRow("Trash/files is a link") << int(Unsafe::filesIsLink) << "files\u201D is a link";
+        QTest::newRow("Trash/info is a file") << int(Unsafe::infoIsFile) << "info\u201D is not a folder";
+        QTest::newRow("Trash belongs to someone else") << int(Unsafe::trashOwnedByOther) << "belongs to someone else";
     }
     void unsafeHomeTrashIsNotUsed()
     {
         QFETCH(int, setup);
+        QFETCH(QString, reason);
         const QString trash = homeTrash();
         const QString elsewhere = m_root + QStringLiteral("/elsewhere");
         Fixture::makeDir(elsewhere);
+        const auto giveAway = [](const QString &path, bool link) {
+            const int given = link ? ::lchown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId)
+                                   : ::chown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId);
+            return given == 0;
+        };
         switch (Unsafe(setup)) {
         case Unsafe::trashIsLink:
+            if (::geteuid() != 0)
+                QSKIP("giving a link to another user needs root");
             Fixture::makeDir(QFileInfo(trash).path());
             QVERIFY(QFile::link(elsewhere, trash));
+            QVERIFY(giveAway(trash, true));
+            break;
+        case Unsafe::trashIsOwnLinkToOthers:
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            Fixture::makeDir(QFileInfo(trash).path());
+            QVERIFY(QFile::link(elsewhere, trash));
+            QVERIFY(giveAway(elsewhere, false));
             break;
         case Unsafe::filesIsLink:
             Fixture::makeDir(trash + QStringLiteral("/info"));
@@ -985,17 +1230,39 @@ private Q_SLOTS:
             if (::geteuid() != 0)
                 QSKIP("giving a folder to another user needs root");
             Fixture::makeDir(trash);
-            QVERIFY(::chown(bytesOf(trash).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0);
+            QVERIFY(giveAway(trash, false));
             break;
         }
         const QString path = m_root + QStringLiteral("/Build-2");
         Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("keep me"));
 
-        const auto moved = moveToTrash(path);
+        const auto moved = trashNow(path);
         QVERIFY(!moved.has_value());
         QVERIFY(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=")));
+        QVERIFY2(moved.error().description.contains(reason), qPrintable(moved.error().description));
         QVERIFY(exists(path + QStringLiteral("/data")));
         QCOMPARE(entriesOf(bytesOf(elsewhere)), QList<QByteArray>());
+    }
+
+    // ~/.local/share/Trash a link of ours to a folder of ours on the same
+    // file system: the item lands there, restorable.
+    void homeTrashMayBeALinkOfOurs()
+    {
+        const QString trash = homeTrash();
+        const QString elsewhere = m_root + QStringLiteral("/TrashKeptHere");
+        Fixture::makeDir(elsewhere);
+        Fixture::makeDir(QFileInfo(trash).path());
+        QVERIFY(QFile::link(elsewhere, trash));
+        const QString path = m_root + QStringLiteral("/Build-3");
+        Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("moved"));
+
+        const auto moved = trashNow(path);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().description));
+        QVERIFY(!exists(path));
+        QCOMPARE(readBytes(bytesOf(elsewhere) + "/files/Build-3/data"), QByteArray("moved"));
+        const TrashInfo info = readInfo(bytesOf(elsewhere) + "/info/Build-3.trashinfo");
+        QVERIFY(info.complete);
+        QCOMPARE(info.path, bytesOf(path));
     }
 
     // The trash of another file system: $top/.Trash/$uid when $top/.Trash is
@@ -1059,7 +1326,7 @@ private Q_SLOTS:
         const QString path = image.mountPoint() + QStringLiteral("/Archives/2023/Archive-1");
         Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("keep me"));
 
-        const auto moved = moveToTrash(path);
+        const auto moved = trashNow(path);
         QCOMPARE(entriesOf(elsewhere), QList<QByteArray>());
         if (expectedTrash.isEmpty()) {
             QVERIFY(!moved.has_value());
@@ -1099,7 +1366,7 @@ private Q_SLOTS:
             if (!view.isMounted())
                 QSKIP("cannot bind-mount a folder here");
             const QString path = view.mountPoint() + QStringLiteral("/Build-3");
-            const auto moved = moveToTrash(path);
+            const auto moved = trashNow(path);
             QVERIFY(!moved.has_value());
             QVERIFY2(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=18 ")),
                      qPrintable(moved.error().fullDescription)); // EXDEV
@@ -1125,7 +1392,7 @@ private Q_SLOTS:
 
         const auto attempt = [&] {
             qputenv("XDG_DATA_HOME", data);
-            const auto moved = moveToTrash(PathCodec::decode(item));
+            const auto moved = trashNow(PathCodec::decode(item));
             if (moved)
                 return 1;
             if (!moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=13 "))) // EACCES
@@ -1150,7 +1417,7 @@ int main(int argc, char *argv[])
     // Child mode: move one item and report, with the home the parent chose.
     if (argc == 3 && qstrcmp(argv[1], kChildFlag) == 0) {
         QCoreApplication app(argc, argv);
-        const auto moved = moveToTrash(QString::fromLocal8Bit(argv[2]));
+        const auto moved = trashNow(QString::fromLocal8Bit(argv[2]));
         if (!moved) {
             Console::writeLine(moved.error().description);
             Console::writeLine(moved.error().fullDescription);

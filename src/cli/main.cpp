@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
                 std::fflush(stderr);
                 progressShown = true;
             }
-            const auto moved = moveItemToTrash(*selected[i].analysis, item.path);
+            const auto moved = moveItemToTrash(*selected[i].analysis, item);
             clearProgress();
             if (moved) {
                 outcome.moved.append(item);

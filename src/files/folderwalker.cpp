@@ -820,11 +820,17 @@ bool Walker::openRoot(Task &task)
     const QByteArray bytes = PathCodec::encode(m_job->rootPath);
     // A name cannot hold a NUL byte: such a path names nothing (and must not
     // be cut short to name something else).
-    if (bytes.contains('\0'))
+    Stats &root = m_job->stats;
+    if (bytes.contains('\0')) {
+        root.rootError = ENOENT;
         return false;
+    }
     struct stat st;
-    if (::lstat(bytes.constData(), &st) != 0)
+    if (::lstat(bytes.constData(), &st) != 0) {
+        root.rootError = errno;
         return false; // missing or out of reach: nothing to measure
+    }
+    root.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
     // A file, or a link (never followed: trashing a link frees only the link).
     if (!S_ISDIR(st.st_mode)) {
         m_stats.entries = 1;
@@ -834,6 +840,7 @@ bool Walker::openRoot(Task &task)
     const int fd = openWaiting(AT_FDCWD, bytes.constData());
     if (fd < 0) {
         const int code = errno;
+        root.rootError = code;
         if (isResourceError(code))
             fail(code, m_job->rootPath, FsError::Operation::listFolder);
         return false; // otherwise it cannot be enumerated (or was replaced by a link just now)
@@ -844,6 +851,8 @@ bool Walker::openRoot(Task &task)
         fail(code, m_job->rootPath, FsError::Operation::readAttributes);
         return false;
     }
+    // The folder walked, should it have been replaced since the look above.
+    root.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
     task.fd = fd;
     task.dev = st.st_dev;
     task.ino = st.st_ino;

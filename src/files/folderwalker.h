@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/fserror.h"
+#include "platform/fileidentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,12 @@ public:
         quint64 outOfDescriptors = 0; // opens that failed for lack of descriptors and were tried again
         int peakOpenFolders = 0; // most folder descriptors one walking thread held at once
         int threads = 0;         // threads that took part
+        // The measured item itself: the object that was measured (none when
+        // it could not be looked at), and the errno when it could not be
+        // looked at or, being a folder, opened for listing. The size is 0
+        // then, for want of anything read, not because the item is empty.
+        std::optional<FileIdentity> identity;
+        int rootError = 0;
     };
 
     // Folder descriptors one walking thread keeps open at most, when the

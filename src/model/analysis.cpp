@@ -1,5 +1,6 @@
 #include "model/analysis.h"
 
+#include "model/sizesum.h"
 #include "model/textequality.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ void Analysis::addItem(const AnalysisItem &item)
     Q_EMIT changed();
     ++m_analyzedCount;
     Q_EMIT changed();
-    m_totalSize += item.totalSize;
+    m_totalSize = addSizes(m_totalSize, item.totalSize);
 }
 
 void Analysis::mergeIntoGroups(const AnalysisItem &item)
@@ -147,7 +148,7 @@ void Analysis::mergeIntoGroups(const AnalysisItem &item)
     if (index >= 0) {
         auto &group = m_groupedItems[index];
         group.items.append(item);
-        group.totalSize += item.totalSize;
+        group.totalSize = addSizes(group.totalSize, item.totalSize);
         return;
     }
     m_groupedItems.append(AnalysisItemGroup{*item.groupLabel, item.totalSize, {item}});
@@ -158,6 +159,18 @@ void Analysis::countFailedItem()
 {
     Q_EMIT changed();
     ++m_analyzedCount;
+}
+
+void Analysis::countFailedItem(UnmeasuredItem entry)
+{
+    countFailedItem();
+    m_unmeasuredItems.append(std::move(entry));
+}
+
+void Analysis::setUnmeasuredItems(QList<UnmeasuredItem> entries)
+{
+    Q_EMIT changed();
+    m_unmeasuredItems = std::move(entries);
 }
 
 void Analysis::sortGroups()
@@ -190,17 +203,7 @@ bool Analysis::removeTrashedItem(const QString &path)
 {
     announceChange();
 
-    const QString key = normalizedForComparison(path);
-    qsizetype position = -1;
-    {
-        const QList<AnalysisItem> &list = items();
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list[i].path == path || normalizedForComparison(list[i].path) == key) {
-                position = i;
-                break;
-            }
-        }
-    }
+    const qsizetype position = indexOfPath(path);
     if (position < 0)
         return false;
     const AnalysisItem removed = items()[position];
@@ -209,7 +212,7 @@ bool Analysis::removeTrashedItem(const QString &path)
     // Recomputed from what is left, never decremented.
     quint64 total = 0;
     for (const auto &item : items())
-        total += item.totalSize;
+        total = addSizes(total, item.totalSize);
     setTotalSize(total);
 
     if (!removed.groupLabel)
@@ -229,8 +232,23 @@ bool Analysis::removeTrashedItem(const QString &path)
         group.items.removeIf([&removed](const AnalysisItem &item) { return item.id == removed.id; });
         quint64 groupTotal = 0;
         for (const auto &item : std::as_const(group.items))
-            groupTotal += item.totalSize;
+            groupTotal = addSizes(groupTotal, item.totalSize);
         group.totalSize = groupTotal;
     });
     return true;
+}
+
+qsizetype Analysis::indexOfPath(const QString &path) const
+{
+    const QList<AnalysisItem> &list = items();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].path == path)
+            return i;
+    }
+    const QString key = normalizedForComparison(path);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (normalizedForComparison(list[i].path) == key)
+            return i;
+    }
+    return -1;
 }

@@ -50,14 +50,25 @@ public:
     void mergeIntoGroups(const AnalysisItem &item);
     // Counts one entry whose measurement failed.
     void countFailedItem();
+    // The same, keeping which entry it was and why, for the report.
+    void countFailedItem(UnmeasuredItem entry);
+    // The entries of the current run that were counted without an item, in
+    // the order they failed. Not shown in the window; the report lists them.
+    [[nodiscard]] const QList<UnmeasuredItem> &unmeasuredItems() const { return m_unmeasuredItems; }
+    void setUnmeasuredItems(QList<UnmeasuredItem> entries);
     // Orders the groups, then each group's items, largest first.
     void sortGroups();
 
     // The change of state after `path` was moved to the Trash (see
     // moveItemToTrash): the first item with that path leaves the analysis
     // (and the first group with its label) and the totals are recomputed;
-    // counts, order and empty groups stay. False when no item has that path.
+    // counts, order and empty groups stay. A path equal byte for byte wins
+    // over one equal only up to Unicode normalisation: on disk those are two
+    // items. False when no item has that path.
     bool removeTrashedItem(const QString &path);
+    // The position in items() of the item removeTrashedItem(path) would
+    // remove, or -1.
+    [[nodiscard]] qsizetype indexOfPath(const QString &path) const;
 
     void announceChange() { Q_EMIT changed(); }
 
@@ -77,6 +88,7 @@ private:
     mutable QList<AnalysisItem> m_items;
     mutable QList<AnalysisItem> m_pending;
     QList<AnalysisItemGroup> m_groupedItems;
+    QList<UnmeasuredItem> m_unmeasuredItems;
     // NFC form of each group's label, in step with m_groupedItems.
     QList<QString> m_groupKeys;
 };

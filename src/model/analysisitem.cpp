@@ -4,5 +4,6 @@ AnalysisItem AnalysisItem::make(QString path, QString displayName, quint64 total
                                 std::optional<QString> groupLabel)
 {
     return AnalysisItem{QUuid::createUuid(), std::move(path), std::move(displayName), totalSize,
-                        std::move(modifyDate), std::move(groupLabel), std::nullopt, std::nullopt};
+                        std::move(modifyDate), std::move(groupLabel), std::nullopt, std::nullopt,
+                        std::nullopt};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fileidentity.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -20,6 +22,15 @@ struct AnalysisItem {
     // that cannot be told).
     std::optional<QString> workspacePath;
     std::optional<bool> stale;
+    // The object that was measured, by which a move to the Trash makes sure
+    // it moves that very object; none when it could not be looked at (then
+    // it is never moved).
+    std::optional<FileIdentity> identity;
+    // Whether the size and the date could be read. When not, totalSize holds
+    // 0 and modifyDate the 1970 fallback, which the list shows, but neither
+    // is true, and no filter selects such an item.
+    bool sizeKnown = true;
+    bool modifyDateKnown = true;
 
     // Builds a record with a fresh random identity.
     [[nodiscard]] static AnalysisItem make(QString path, QString displayName, quint64 totalSize,
@@ -30,6 +41,15 @@ struct AnalysisItem {
 
 // Every member is relocatable, so lists move items with memmove.
 Q_DECLARE_TYPEINFO(AnalysisItem, Q_RELOCATABLE_TYPE);
+
+// An entry of a category whose size could not be measured (an entry below
+// it could not be read, or vanished meanwhile), and the reason in words.
+struct UnmeasuredItem {
+    QString path;
+    QString error;
+
+    friend bool operator==(const UnmeasuredItem &, const UnmeasuredItem &) = default;
+};
 
 // The items of one category that share a group label; the label is the
 // group's identity.

@@ -3,6 +3,7 @@
 #include "files/filehelper.h"
 #include "files/resourceshortage.h"
 #include "model/iteminspection.h"
+#include "model/sizesum.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
 #include "platform/queues.h"
@@ -70,7 +71,7 @@ quint64 AppData::totalSize() const
 {
     quint64 sum = 0;
     for (const auto &root : categoryRoots())
-        sum += root.analysis->totalSize();
+        sum = addSizes(sum, root.analysis->totalSize());
     return sum;
 }
 
@@ -222,6 +223,7 @@ std::optional<QString> AppData::analyzeCategory(Analysis *analysis, const QStrin
     analysis->setAnalyzedCount(0);
     analysis->setItems({});
     analysis->setGroupedItems({});
+    analysis->setUnmeasuredItems({});
 
     ++m_outstandingCategories;
     const ItemInspection::RunTicket ticket{m_runGeneration, m_liveGeneration};

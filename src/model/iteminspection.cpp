@@ -104,7 +104,8 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
     for (const QString &path : paths) {
         if (!ticket.isCurrent())
             return; // a newer run has reset the categories; nothing of ours is wanted
-        const auto size = sizes.next();
+        FolderWalker::Stats stats;
+        const auto size = sizes.next(&stats);
         if (!size) {
             // An item that cannot be measured is counted without an entry.
             // When the process ran short of descriptors or memory, the item
@@ -112,8 +113,9 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
             std::optional<QString> shortage;
             if (isResourceShortage(size.error().code))
                 shortage = size.error().description();
-            postForRun(ticket, [appData, analysis, shortage = std::move(shortage)] {
-                analysis->countFailedItem();
+            postForRun(ticket, [appData, analysis, path, error = size.error().description(),
+                                shortage = std::move(shortage)] {
+                analysis->countFailedItem(UnmeasuredItem{path, error});
                 if (shortage)
                     appData->setLastError(AppError::analyzeError(*shortage));
             });
@@ -121,15 +123,15 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
         }
         QString name = displayName(path, readsDevices);
         Workspace project = readsWorkspaces ? workspace(path) : Workspace{};
-        postForRun(ticket, [appData, analysis, path, name = std::move(name), bytes = *size, project = std::move(project)] {
-            addFoundItem(*appData, path, analysis, name, bytes, project);
-        });
+        const Measured measured{stats.identity, stats.rootError == 0};
+        postForRun(ticket, [appData, analysis, path, name = std::move(name), bytes = *size, project = std::move(project),
+                            measured] { addFoundItem(*appData, path, analysis, name, bytes, project, measured); });
     }
     postForRun(ticket, [appData, analysis] { appData->finishCategory(analysis); });
 }
 
 void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName, quint64 size,
-                  Workspace workspace)
+                  Workspace workspace, Measured measured)
 {
     appData.announceChange();
 
@@ -147,6 +149,9 @@ void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, con
     AnalysisItem item = AnalysisItem::make(path, displayName, size, std::move(modifyDate), std::move(groupLabel));
     item.workspacePath = std::move(workspace.path);
     item.stale = workspace.stale;
+    item.identity = measured.identity;
+    item.sizeKnown = measured.sizeKnown;
+    item.modifyDateKnown = date.has_value();
     analysis->addItem(item);
 }
 

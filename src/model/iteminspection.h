@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/analysisgroup.h"
+#include "platform/fileidentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,8 +58,15 @@ struct RunTicket {
 void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analysis, AppData *appData,
                   const RunTicket &ticket);
 
+// What measuring an item learned besides its size: which object it was, and
+// whether the size is true (a folder that could not be opened measures 0).
+struct Measured {
+    std::optional<FileIdentity> identity;
+    bool sizeKnown = true;
+};
+
 // Main-thread step for one measured path: builds the item and adds it.
 void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName,
-                  quint64 size, Workspace workspace = {});
+                  quint64 size, Workspace workspace = {}, Measured measured = {});
 
 } // namespace ItemInspection

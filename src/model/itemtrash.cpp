@@ -2,10 +2,15 @@
 
 #include "model/analysis.h"
 
-std::expected<void, TrashError> moveItemToTrash(Analysis &analysis, const QString &path)
+#include <cerrno>
+
+std::expected<void, TrashError> moveItemToTrash(Analysis &analysis, const AnalysisItem &item)
 {
-    auto moved = moveToTrash(path);
+    if (!item.identity)
+        return std::unexpected(
+            trashError(item.path, ENOENT, QStringLiteral("it could not be looked at when it was analysed")));
+    auto moved = moveToTrash(item.path, *item.identity);
     if (moved)
-        analysis.removeTrashedItem(path);
+        analysis.removeTrashedItem(item.path);
     return moved;
 }

@@ -10,6 +10,8 @@
 
 #include "files/fserror.h"
 #include "platform/pathcodec.h"
+#include "platform/saferesolve.h"
+#include "platform/uniquefd.h"
 
 #include <QByteArray>
 #include <QList>
@@ -56,32 +58,7 @@ Failure cannotReach(const QByteArray &folder, int code)
     return {code, QStringLiteral("the trash folder %1 cannot be reached: %2").arg(quoted(folder), FsError::systemReasonText(code))};
 }
 
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool isValid() const { return m_fd >= 0; }
-    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd = -1;
-};
+using Fd = UniqueFd;
 
 // ---- Paths ------------------------------------------------------------------
 
@@ -271,9 +248,20 @@ struct TrashFolder {
     Fd info;
 };
 
+// How a trash folder may stand in its parent.
+enum class LinkPolicy {
+    refuse,
+    // A link of ours may stand for the folder (a home Trash kept elsewhere
+    // on the same file system, as other Trash tools accept it); the folder it
+    // leads to must still be ours, and the caller checks its device.
+    followOwn,
+};
+
 // Opens the folder `name` in `parent` (making it with 0700 when `create` and
-// missing) and checks that it is a real folder, not a link, owned by us.
-std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, const QByteArray &shownPath, bool create)
+// missing) and checks that it is a real folder owned by us, and not a link
+// unless `links` allows one of ours.
+std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, const QByteArray &shownPath, bool create,
+                                         LinkPolicy links = LinkPolicy::refuse)
 {
     bool made = false;
     if (create) {
@@ -283,13 +271,27 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
             return std::unexpected(cannotMake(shownPath, code));
     }
     Fd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid() && (errno == ELOOP || errno == ENOTDIR)) {
+        // A link gives ENOTDIR as often as ELOOP: ask what stands there.
+        struct stat entry {};
+        const bool isLink = ::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+        if (!isLink)
+            return std::unexpected(
+                Failure{ENOTDIR, QStringLiteral("the trash folder %1 is not a folder").arg(quoted(shownPath))});
+        if (links == LinkPolicy::refuse)
+            return std::unexpected(Failure{ELOOP, QStringLiteral("the trash folder %1 is a link").arg(quoted(shownPath))});
+        if (entry.st_uid != ::geteuid())
+            return std::unexpected(Failure{
+                EPERM, QStringLiteral("the trash folder %1 is a link that belongs to someone else").arg(quoted(shownPath))});
+        fd = Fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.isValid()) {
+            const int code = errno;
+            return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is a link that cannot be followed: %2")
+                                                     .arg(quoted(shownPath), FsError::systemReasonText(code))});
+        }
+    }
     if (!fd.isValid()) {
         const int code = errno;
-        if (code == ELOOP)
-            return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is a link").arg(quoted(shownPath))});
-        if (code == ENOTDIR)
-            return std::unexpected(
-                Failure{code, QStringLiteral("the trash folder %1 is not a folder").arg(quoted(shownPath))});
         return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 cannot be opened: %2")
                                                  .arg(quoted(shownPath), FsError::systemReasonText(code))});
     }
@@ -388,13 +390,13 @@ std::expected<TrashFolder, Failure> homeTrash(const QByteArray &trashPath, const
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
             return std::unexpected(cannotMake(folder, errno));
     }
-    // Only the Trash folder itself must not be a link; the data folder
-    // holding it may well be one.
+    // The data folder holding the Trash may well be a link; the Trash
+    // itself only a link of ours to a folder of ours.
     Fd parent(::open(folderOf(trashPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.isValid())
         return std::unexpected(cannotReach(trashPath, errno));
     const QByteArray name = trashPath.mid(trashPath.lastIndexOf('/') + 1);
-    auto trash = openOwnFolder(parent.get(), name, trashPath, false);
+    auto trash = openOwnFolder(parent.get(), name, trashPath, false, LinkPolicy::followOwn);
     if (!trash)
         return std::unexpected(trash.error());
     return openTrashFolder(std::move(*trash), trashPath, {}, device);
@@ -502,7 +504,11 @@ QByteArray trashName(const QByteArray &name, int attempt, qsizetype limit)
 // "/" stay, every other byte is escaped, so any name survives.
 QByteArray infoText(const QByteArray &path)
 {
-    const std::time_t now = std::time(nullptr);
+    // The precise clock: time() may lag behind it by a tick at a second's
+    // turn, and the date would then come before the move.
+    struct timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const std::time_t now = clock.tv_sec;
     struct tm local {};
     char date[32] = "9999-12-31T23:59:59";
     if (::localtime_r(&now, &local))
@@ -601,20 +607,46 @@ std::expected<void, Failure> moveInto(TrashFolder &trash, int folderFd, const It
         Failure{EEXIST, QStringLiteral("no free name is left for it in %1").arg(quoted(trash.location))});
 }
 
-std::expected<void, Failure> trashItem(const QByteArray &bytes)
+Failure changedFailure()
+{
+    return {ESTALE, QStringLiteral("it changed since it was analysed")};
+}
+
+// Why the item's folder could not be reached step by step.
+Failure reachFailure(const SafeResolve::Failure &failure)
+{
+    switch (failure.kind) {
+    case SafeResolve::Failure::Kind::foreignLink:
+        return {failure.code, QStringLiteral("its path passes through %1, a link that belongs to another user")
+                                  .arg(quoted(failure.path))};
+    case SafeResolve::Failure::Kind::changed:
+        return {failure.code, changedFailure().reason};
+    case SafeResolve::Failure::Kind::system:
+        break;
+    }
+    return systemFailure(failure.code);
+}
+
+std::expected<void, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected)
 {
     const auto item = splitItemPath(bytes);
     if (!item)
         return std::unexpected(item.error());
-    // Everything below goes through the folder opened here, so the item moved
+    // Everything below goes through the folder opened here, reached without
+    // a link that someone else could have put on the way, so the item moved
     // is the one looked at. The item itself is never followed: a link goes
     // as a link.
-    Fd folder(::open(item->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.isValid())
-        return std::unexpected(systemFailure(errno));
+    auto reached = SafeResolve::openFolder(item->folder);
+    if (!reached)
+        return std::unexpected(reachFailure(reached.error()));
+    const Fd folder = std::move(*reached);
     struct stat itemStat {}, folderStat {};
     if (::fstatat(folder.get(), item->name.constData(), &itemStat, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(systemFailure(errno));
+    // Not the object that was measured: something else stands at its path
+    // now, or its folder is another one than before.
+    if (FileIdentity{quint64(itemStat.st_dev), quint64(itemStat.st_ino)} != expected)
+        return std::unexpected(changedFailure());
     // The folder's device, not the item's: a rename stays within the
     // folder's mount, and on overlay file systems plain files report the
     // device of the layer below.
@@ -660,17 +692,12 @@ std::expected<void, Failure> trashItem(const QByteArray &bytes)
 
 } // namespace
 
-std::expected<void, TrashError> moveToTrash(const QString &path)
+std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected)
 {
     // Qt's own QFile::moveToTrash is not used here: with no ~/.local/share it
     // moves the item into the current folder and reports success.
-    const auto moved = trashItem(PathCodec::encode(path));
+    const auto moved = trashItem(PathCodec::encode(path), expected);
     if (moved)
         return {};
-    TrashError error;
-    error.description =
-        QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: %2.").arg(path, moved.error().reason);
-    error.fullDescription = QStringLiteral("Error Domain=POSIX Code=%1 \"%2\" UserInfo={path=%3}")
-                                .arg(QString::number(moved.error().code), error.description, path);
-    return std::unexpected(std::move(error));
+    return std::unexpected(trashError(path, moved.error().code, moved.error().reason));
 }

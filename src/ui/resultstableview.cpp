@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 ResultsTableView::ResultsTableView(Analysis &analysis, QWidget *parent)
     : QWidget(parent), m_analysis(analysis)
 {
@@ -132,7 +134,7 @@ void ResultsTableView::pressButton(const AnalysisItem &item, ItemRow::Button but
     if (button == ItemRow::Button::reveal)
         revealItem(item);
     else if (button == ItemRow::Button::trash)
-        trashItem(item.path);
+        trashItem(item);
 }
 
 void ResultsTableView::revealItem(const AnalysisItem &item)
@@ -142,7 +144,24 @@ void ResultsTableView::revealItem(const AnalysisItem &item)
 
 void ResultsTableView::trashItem(const QString &path)
 {
-    const auto moved = moveItemToTrash(m_analysis, path);
+    const qsizetype index = m_analysis.indexOfPath(path);
+    if (index < 0) {
+        // Nothing was analysed at that path, so nothing tells what may go.
+        const TrashError error = trashError(path, ENOENT, QStringLiteral("it is not among the analysed items"));
+        Console::writeLine(error.description);
+        Console::writeLine(error.fullDescription);
+        return;
+    }
+    // The path as given (it may differ in normalisation from the listed
+    // one), and the object the analysis measured under it.
+    AnalysisItem item = m_analysis.items().at(index);
+    item.path = path;
+    trashItem(item);
+}
+
+void ResultsTableView::trashItem(const AnalysisItem &item)
+{
+    const auto moved = moveItemToTrash(m_analysis, item);
     if (!moved) {
         // Reported on standard output only; the list stays as it is and the
         // button can be pressed again.

@@ -32,7 +32,11 @@ public:
     // first item with that path from the analysis (and from the first group
     // with its label), recomputing the totals. Counts, order and empty groups
     // stay. On failure two lines go to standard output and nothing changes.
+    // Only an item of the analysis moves, and only the very object that was
+    // measured (an exact path wins over one equal up to normalisation).
     void trashItem(const QString &path);
+    // The same for a row's own copy of its item, as it was shown.
+    void trashItem(const AnalysisItem &item);
     // What a press of a row's button does, however it was pressed.
     void pressButton(const AnalysisItem &item, ItemRow::Button button);
 

@@ -2,6 +2,8 @@
 
 #include "support/palettes.h"
 
+#include "platform/pathcodec.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -213,6 +215,14 @@ QList<QByteArray> folderEntries(const QByteArray &folder)
     }
     ::closedir(dir);
     return names;
+}
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(PathCodec::encode(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 } // namespace Fixture

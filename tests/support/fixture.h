@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/fileidentity.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPalette>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -21,6 +24,9 @@ void writeFile(const QString &path, qint64 size);
 void writeFile(const QString &path, const QByteArray &content);
 // The names in a folder, in the order readdir gives them, without "." and "..".
 [[nodiscard]] QList<QByteArray> folderEntries(const QByteArray &folder);
+// The object at `path` now (not followed if a link), as an analysis
+// measuring it would name it; none when nothing is there.
+[[nodiscard]] std::optional<FileIdentity> identityOf(const QString &path);
 // The size the file system reports for a folder's own entry.
 [[nodiscard]] quint64 ownSize(const QString &path);
 
