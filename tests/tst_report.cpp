@@ -437,6 +437,13 @@ private Q_SLOTS:
         QTest::newRow("days not a number") << QStringList{"--older-than", "-3"} << 2 << "whole number of days";
         QTest::newRow("days given twice") << QStringList{"--older-than", "3", "--older-than", "4"} << 2
                                           << "--older-than can be given only once";
+        QTest::newRow("days with a trailing newline") << QStringList{"--older-than", "30\n"} << 2 << "not \"30\\n\"";
+        QTest::newRow("days in fullwidth digits") << QStringList{"--older-than", QStringLiteral("\uFF13\uFF10")} << 2
+                                                  << "whole number of days";
+        QTest::newRow("days in Arabic-Indic digits") << QStringList{"--older-than", QStringLiteral("\u0663\u0660")}
+                                                     << 2 << "whole number of days";
+        QTest::newRow("size with a Kelvin sign") << QStringList{"--larger-than", QStringLiteral("5\u212A")} << 2
+                                                 << QStringLiteral("not \"5\u212A\"");
         QTest::newRow("size without unit") << QStringList{"--larger-than", "1.5"} << 2 << "not \"1.5\"";
         QTest::newRow("size too large") << QStringList{"--larger-than", "20000000T"} << 2 << "not \"20000000T\"";
         QTest::newRow("hostile value escaped") << QStringList{"--larger-than", "\x1b[31m"} << 2 << "not \"\\x1b[31m\"";

@@ -1,6 +1,7 @@
-// The report's writers on their own: names printed on a terminal; sizes read
-// from the command line.
+// The report's writers on their own: names printed on a terminal; sizes and
+// days read from the command line.
 
+#include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
 #include "cli/selection.h"
 #include "platform/pathcodec.h"
@@ -34,12 +35,53 @@ private Q_SLOTS:
         QTest::newRow("space") << "1 K" << refused;
         QTest::newRow("other unit") << "1P" << refused;
         QTest::newRow("empty") << "" << refused;
+        // ASCII only and nothing around it: anything else could select, and
+        // trash, more than was asked for.
+        QTest::newRow("Kelvin sign for K") << QStringLiteral("5\u212A") << refused;
+        QTest::newRow("Kelvin sign after a fraction") << QStringLiteral("1.5\u212A") << refused;
+        QTest::newRow("Kelvin sign before B") << QStringLiteral("5\u212AB") << refused;
+        QTest::newRow("fullwidth K") << QStringLiteral("5\uFF2B") << refused;
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0664\u0660\u0669\u0666") << refused;
+        QTest::newRow("fullwidth digits") << QStringLiteral("\uFF14\uFF10\uFF19\uFF16") << refused;
+        QTest::newRow("fullwidth digit in the fraction") << QStringLiteral("1.\uFF15K") << refused;
+        QTest::newRow("trailing newline after a unit") << "5K\n" << refused;
+        QTest::newRow("trailing newline after bytes") << "4096\n" << refused;
+        QTest::newRow("leading space") << " 4096" << refused;
+        QTest::newRow("trailing space") << "4096 " << refused;
+        QTest::newRow("NUL after the number") << QString::fromLatin1("4096\0", 5) << refused;
     }
     void sizes()
     {
         QFETCH(QString, text);
         QFETCH(std::optional<quint64>, bytes);
         QCOMPARE(Selection::parseSize(text), bytes);
+    }
+
+    void days_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint64>>("days");
+        const std::optional<qint64> refused;
+        QTest::newRow("zero") << "0" << std::optional<qint64>(0);
+        QTest::newRow("leading zeros") << "030" << std::optional<qint64>(30);
+        QTest::newRow("largest") << QString::number(ReportCommandLine::kMaxDays)
+                                 << std::optional(ReportCommandLine::kMaxDays);
+        QTest::newRow("beyond the largest") << QString::number(ReportCommandLine::kMaxDays + 1) << refused;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << refused;
+        QTest::newRow("plus sign") << "+30" << refused;
+        QTest::newRow("fraction") << "1.5" << refused;
+        QTest::newRow("empty") << "" << refused;
+        QTest::newRow("trailing newline") << "30\n" << refused;
+        QTest::newRow("leading space") << " 30" << refused;
+        QTest::newRow("NUL after the number") << QString::fromLatin1("30\0", 3) << refused;
+        QTest::newRow("fullwidth digits") << QStringLiteral("\uFF13\uFF10") << refused;
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0663\u0660") << refused;
+    }
+    void days()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<qint64>, days);
+        QCOMPARE(ReportCommandLine::parseDays(text), days);
     }
 
     void printableEscapes_data()

@@ -13,8 +13,6 @@ namespace ReportCommandLine {
 
 namespace {
 
-constexpr qint64 kMaxDays = 1'000'000; // some 2700 years: anything more is a typing error
-
 const char kDescription[] = R"(Analyses a developer folder in the six categories the application shows
 (Device Support, Simulators, SwiftUI Previews, DerivedData, Archives, Caches),
 measures every found item and prints the results, largest first. The folder
@@ -77,6 +75,19 @@ std::expected<std::optional<QString>, QString> singleValue(const QCommandLinePar
 }
 
 } // namespace
+
+std::optional<qint64> parseDays(QStringView text)
+{
+    // Anchored at the very end: "$" would also match before a final newline.
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value > kMaxDays)
+        return std::nullopt;
+    return value;
+}
 
 Parsed parse(const QStringList &arguments)
 {
@@ -154,13 +165,10 @@ Parsed parse(const QStringList &arguments)
     if (!days)
         return failure(days.error());
     if (*days) {
-        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-        bool ok = digits.match(**days).hasMatch();
-        const qint64 value = ok ? (*days)->toLongLong(&ok) : 0;
-        if (!ok || value > kMaxDays)
+        options.filter.olderThanDays = parseDays(**days);
+        if (!options.filter.olderThanDays)
             return failure(QStringLiteral("--older-than takes a whole number of days, not \"%1\"")
                                .arg(ReportWriter::printable(**days)));
-        options.filter.olderThanDays = value;
     }
     const auto size = singleValue(parser, largerThan);
     if (!size)

@@ -39,6 +39,13 @@ struct Parsed {
     QString text;
 };
 
+// Days beyond this are a typing error (some 2700 years).
+inline constexpr qint64 kMaxDays = 1'000'000;
+
+// A number of days given on the command line: ASCII digits with nothing
+// around them, at most kMaxDays. No value otherwise.
+[[nodiscard]] std::optional<qint64> parseDays(QStringView text);
+
 // `arguments` starts with the program's name.
 [[nodiscard]] Parsed parse(const QStringList &arguments);
 

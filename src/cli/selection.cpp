@@ -36,10 +36,37 @@ QList<Entry> select(const AppData &data, const Filter &filter, const QDateTime &
     return selected;
 }
 
+namespace {
+
+// Bits of the binary unit a size suffix names; -1 for anything else.
+int unitShift(QChar unit)
+{
+    switch (unit.unicode()) {
+    case u'K':
+    case u'k':
+        return 10;
+    case u'M':
+    case u'm':
+        return 20;
+    case u'G':
+    case u'g':
+        return 30;
+    case u'T':
+    case u't':
+        return 40;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 std::optional<quint64> parseSize(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)(?:\\.([0-9]+))?([KMGT]?)B?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    // ASCII only, with nothing before or after: case folding would read the
+    // Kelvin sign as a K, and "$" would let a final newline through.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]+)(?:\\.([0-9]+))?([KMGTkmgt]?)[Bb]?")));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -48,8 +75,9 @@ std::optional<quint64> parseSize(QStringView text)
     // A fraction of a byte means nothing.
     if (unit.isEmpty() && !fraction.isEmpty())
         return std::nullopt;
-    static const QString units = QStringLiteral("KMGT");
-    const int shift = unit.isEmpty() ? 0 : 10 * int(units.indexOf(unit.at(0).toUpper()) + 1);
+    const int shift = unit.isEmpty() ? 0 : unitShift(unit.front());
+    if (shift < 0)
+        return std::nullopt;
 
     bool ok = false;
     const quint64 whole = match.capturedView(1).toULongLong(&ok);

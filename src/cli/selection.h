@@ -45,8 +45,9 @@ struct Entry {
 
 // A size given on the command line: a whole number of bytes, or a number
 // with one of the suffixes K, M, G, T (binary units, as sizes are printed;
-// either case, an optional trailing "B", e.g. "500M", "1.5G", "2GB").
-// No value when the text is not such a size or does not fit in 64 bits.
+// either case, an optional trailing "B", e.g. "500M", "1.5G", "2GB"), in
+// ASCII digits and letters with nothing around them. No value when the text
+// is not such a size or does not fit in 64 bits.
 [[nodiscard]] std::optional<quint64> parseSize(QStringView text);
 
 } // namespace Selection
