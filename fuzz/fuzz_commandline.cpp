@@ -1,0 +1,189 @@
+// The report's command line. The input is the arguments, split at NUL bytes
+// (no argument can hold one) and decoded as the program decodes them.
+// Whatever they are, the result is a run, help, the version or a one-line
+// error, and never a run the options forbid. Sizes and days are read from
+// ASCII only, and to the values worked out here another way: anything else
+// could select, and move to the Trash, more than was asked for.
+
+#include "cli/reportoptions.h"
+#include "cli/selection.h"
+#include "platform/pathcodec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+using Wide = unsigned __int128;
+constexpr Wide kBeyond64Bits = Wide(1) << 64;
+
+[[noreturn]] void fail(const char *what, const QString &argument, std::string_view bytes)
+{
+    std::fprintf(stderr, "%s; argument \"%s\"; input:", what, qPrintable(argument));
+    for (const char c : bytes)
+        std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The value of ASCII digits; anything of 2^64 or more counts as 2^64.
+std::optional<Wide> digitsValue(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    Wide value = 0;
+    for (const QChar c : text) {
+        if (!isAsciiDigit(c))
+            return std::nullopt;
+        value = std::min(value * 10 + (c.unicode() - u'0'), kBeyond64Bits);
+    }
+    return value;
+}
+
+// What parseSize must give, worked out by hand: the grammar one character at
+// a time, the value in 128 bits. A fraction of more than 18 digits does not
+// fit those bits; of such a size only its form is known.
+struct ExpectedSize {
+    bool wellFormed = false;
+    bool valueKnown = false;
+    std::optional<quint64> bytes;
+};
+
+ExpectedSize expectedSize(QStringView text)
+{
+    qsizetype i = 0;
+    auto digitRun = [&] {
+        const qsizetype start = i;
+        while (i < text.size() && isAsciiDigit(text[i]))
+            ++i;
+        return text.sliced(start, i - start);
+    };
+    const QStringView whole = digitRun();
+    if (whole.isEmpty())
+        return {};
+    QStringView fraction;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        fraction = digitRun();
+        if (fraction.isEmpty())
+            return {};
+    }
+    int shift = 0;
+    if (i < text.size()) {
+        constexpr std::u16string_view units = u"KMGTkmgt";
+        if (const auto at = units.find(text[i].unicode()); at != units.npos) {
+            shift = 10 * int(at % 4 + 1);
+            ++i;
+        }
+    }
+    if (i < text.size() && (text[i] == u'B' || text[i] == u'b'))
+        ++i;
+    if (i != text.size() || (shift == 0 && !fraction.isEmpty()))
+        return {};
+
+    ExpectedSize expected;
+    expected.wellFormed = true;
+    if (fraction.size() > 18)
+        return expected;
+    expected.valueKnown = true;
+    const Wide wholeValue = *digitsValue(whole);
+    if (wholeValue >= kBeyond64Bits)
+        return expected;
+    Wide total = wholeValue << shift;
+    if (!fraction.isEmpty()) {
+        Wide scale = 1;
+        for (qsizetype n = 0; n < fraction.size(); ++n)
+            scale *= 10;
+        total += (*digitsValue(fraction) << shift) / scale;
+    }
+    if (total < kBeyond64Bits)
+        expected.bytes = quint64(total);
+    return expected;
+}
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+void checkSize(const QString &argument, std::string_view bytes)
+{
+    const std::optional<quint64> parsed = Selection::parseSize(argument);
+    if (parsed && !isAscii(argument))
+        fail("a size read from text that is not ASCII", argument, bytes);
+    const ExpectedSize expected = expectedSize(argument);
+    if (parsed && !expected.wellFormed)
+        fail("a size read from text that is not one", argument, bytes);
+    if (expected.valueKnown && parsed != expected.bytes)
+        fail(parsed ? "a size read as another value" : "a size refused", argument, bytes);
+}
+
+void checkDays(const QString &argument, std::string_view bytes)
+{
+    const std::optional<qint64> parsed = ReportCommandLine::parseDays(argument);
+    const auto value = digitsValue(argument);
+    std::optional<qint64> expected;
+    if (value && *value <= Wide(ReportCommandLine::kMaxDays))
+        expected = qint64(*value);
+    if (parsed != expected)
+        fail(parsed ? "days read as another value, or from what is not a number" : "days refused", argument, bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    QStringList arguments{QStringLiteral("brushwick-report")};
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\0', start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        const QString argument = PathCodec::decode(bytes.substr(start, end - start));
+        checkSize(argument, bytes);
+        checkDays(argument, bytes);
+        arguments.append(argument);
+        start = end + 1;
+    }
+
+    const auto parsed = ReportCommandLine::parse(arguments);
+    switch (parsed.action) {
+    case ReportCommandLine::Parsed::Action::run: {
+        const ReportOptions &options = parsed.options;
+        if (options.trash && !options.hasFilter())
+            fail("--trash accepted without a filter", {}, bytes);
+        if (options.print0 && options.json)
+            fail("--print0 accepted with --json", {}, bytes);
+        if (options.print0 && options.trash)
+            fail("--print0 accepted with --trash", {}, bytes);
+        break;
+    }
+    case ReportCommandLine::Parsed::Action::error:
+        // Printed as one line on a terminal: nothing in it may act on one.
+        if (parsed.text.isEmpty())
+            fail("an error without a message", {}, bytes);
+        for (const QChar ch : parsed.text) {
+            const char16_t c = ch.unicode();
+            if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+                fail("a control character in the error message", parsed.text, bytes);
+        }
+        break;
+    case ReportCommandLine::Parsed::Action::help:
+    case ReportCommandLine::Parsed::Action::version:
+        break;
+    }
+    return 0;
+}
