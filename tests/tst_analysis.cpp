@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -86,6 +87,33 @@ private Q_SLOTS:
         a.addItem(item("small", 1));
         a.addItem(item("huge", quint64(1) << 63));
         QCOMPARE(names(a.items()), (QStringList{"huge", "small"}));
+    }
+
+    // Three sparse items of 2^63-1 bytes each: every total stops at the
+    // largest value instead of wrapping to a small one.
+    void totalsSaturateInsteadOfWrapping()
+    {
+        constexpr quint64 huge = (quint64(1) << 63) - 1;
+        constexpr quint64 largest = std::numeric_limits<quint64>::max();
+        Analysis a(AnalysisGroup::deviceSupport);
+        for (const char *name : {"a", "b", "c"})
+            a.addItem(item(name, huge, "x"));
+        QCOMPARE(a.totalSize(), largest);
+        QCOMPARE(a.groupedItems().at(0).totalSize, largest);
+        // Two are left: just below the largest value, summed again exactly.
+        QVERIFY(a.removeTrashedItem("/dev/a"));
+        QCOMPARE(a.totalSize(), largest - 1);
+        QCOMPARE(a.groupedItems().at(0).totalSize, largest - 1);
+    }
+
+    // The entries counted without an item are kept, with the reason.
+    void failedItemsAreKeptWithTheirReason()
+    {
+        Analysis a(AnalysisGroup::derivedData);
+        a.countFailedItem(UnmeasuredItem{"/dev/x", "gone"});
+        QCOMPARE(a.analyzedCount(), 1);
+        QCOMPARE(a.unmeasuredItems(), (QList<UnmeasuredItem>{{"/dev/x", "gone"}}));
+        QVERIFY(a.items().isEmpty());
     }
 
     void groupsFollowFirstAppearanceThenSize()

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 AnalysisItem item(quint64 size)
@@ -83,6 +85,13 @@ private Q_SLOTS:
         QCOMPARE(data.totalSize(), 6u);
         QCOMPARE(data.itemsCount(), 6);
         QCOMPARE(data.analyzedCount(), 3);
+
+        // Past 64 bits the overall total stops at the largest value.
+        data.previews()->setItemsCount(2);
+        data.previews()->addItem(item((quint64(1) << 63) - 1));
+        data.deviceSupport()->setItemsCount(1);
+        data.deviceSupport()->addItem(item(quint64(1) << 63));
+        QCOMPARE(data.totalSize(), std::numeric_limits<quint64>::max());
     }
 
     // Each row: the order in which the six categories finish; every category

@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace ItemInspection {
 
