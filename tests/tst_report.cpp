@@ -18,7 +18,9 @@
 
 #include "version.h"
 
+#include <csignal>
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -30,6 +32,7 @@ struct Result {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
+    int signal = 0; // the signal that ended the process, if one did
 };
 
 // Sets a file's or folder's modification time to `days` days ago.
@@ -75,14 +78,17 @@ class TestReport : public QObject
     QString m_report;
 
     // Runs the report; with `unprivilegedReport`, that copy of it as the
-    // unprivileged user.
-    Result run(const QStringList &arguments, const QString &home, const QString &unprivilegedReport = {})
+    // unprivileged user. `setUp` may change the process before it starts.
+    Result run(const QStringList &arguments, const QString &home, const QString &unprivilegedReport = {},
+               const std::function<void(QProcess &, QProcessEnvironment &)> &setUp = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/.config");
         env.remove("XDG_DATA_HOME"); // the Trash goes in the home
+        if (setUp)
+            setUp(process, env);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_dir.path());
         if (!unprivilegedReport.isEmpty()) {
@@ -96,7 +102,9 @@ class TestReport : public QObject
         process.start(unprivilegedReport.isEmpty() ? m_report : unprivilegedReport, arguments);
         if (!process.waitForFinished(60000))
             return {-1, {}, process.errorString().toUtf8()};
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        const bool signalled = process.exitStatus() == QProcess::CrashExit;
+        return {signalled ? -1 : process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError(),
+                signalled ? process.exitCode() : 0};
     }
 
     // A copy of the report that the unprivileged user may run, in `dir`; empty
@@ -341,6 +349,164 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0].toObject().value("displayName").toString(), QStringLiteral("OK"));
         QCOMPARE(report.value("analyzedCount").toInteger(), report.value("itemsCount").toInteger());
+
+        // The device left out is named, with the reason: in the JSON, and on
+        // standard error beside the text.
+        const QString locked = developer + "/CoreSimulator/Devices/LOCKED";
+        const QJsonArray unmeasured = simulators.value("unmeasured").toArray();
+        QCOMPARE(unmeasured.size(), 1);
+        QCOMPARE(unmeasured[0].toObject().value("path").toString(), locked);
+        QVERIFY2(unmeasured[0].toObject().value("error").toString().contains("ermission denied"),
+                 qPrintable(unmeasured[0].toObject().value("error").toString()));
+        QCOMPARE(category(report, "archives").value("unmeasured").toArray(), QJsonArray());
+        const Result text = run({developer}, home, unprivilegedReport);
+        QCOMPARE(text.exitCode, 1);
+        QVERIFY2(text.err.contains(("brushwick-report: not measured, so not listed: " + locked + " (").toUtf8()),
+                 text.err.constData());
+        QVERIFY(!text.out.contains("LOCKED"));
+    }
+
+    // Items whose own size or date cannot be read (their folder may be
+    // listed, not entered) are listed with those unknown: null in the JSON,
+    // "?" in the text, and no filter ever selects them, not even by age.
+    void unreadableAttributesAreUnknown()
+    {
+        Fixture::SharedTempDir dir;
+        if (!dir.isValid())
+            QSKIP(qPrintable(dir.errorString()));
+        const QString developer = dir.filePath("Dev");
+        const QString derived = developer + "/Xcode/DerivedData";
+        Fixture::writeFile(derived + "/Recent-1/f", 5000);
+        Fixture::writeFile(derived + "/Small-2/f", 10);
+        Fixture::writeFile(developer + "/Xcode/Archives/Old-3/f", 10);
+        setAge(developer + "/Xcode/Archives/Old-3", 100);
+        // Listed by name, but nothing in it can be looked at.
+        QVERIFY(::chmod(QFile::encodeName(derived).constData(), 0444) == 0);
+        const QString home = dir.filePath("home");
+        Fixture::makeDir(home);
+        const QString report = unprivilegedCopy(dir);
+        if (report.isEmpty() && ::access(QFile::encodeName(derived + "/Recent-1").constData(), F_OK) == 0)
+            QSKIP("folder permissions do not hold for this user");
+
+        Result r = run({"--json", "--older-than", "30", developer}, home, report);
+        QCOMPARE(r.exitCode, 0);
+        QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        const QJsonArray items = category(result, "derivedData").value("items").toArray();
+        QCOMPARE(items.size(), 2);
+        for (const auto &value : items) {
+            QVERIFY(value.toObject().contains("totalSize") && value.toObject().value("totalSize").isNull());
+            QVERIFY(value.toObject().contains("modifyDate") && value.toObject().value("modifyDate").isNull());
+        }
+        QCOMPARE(category(result, "derivedData").value("totalSize").toInteger(), 0);
+        // Only the archive, whose age is known, is old enough.
+        QCOMPARE(names(result.value("selection").toObject().value("paths").toArray()), QStringList{"Old-3"});
+        r = run({"--json", "--category", "derivedData", developer}, home, report);
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("selection").toObject().value("itemsCount").toInteger(), 0);
+        r = run({developer}, home, report);
+        QVERIFY2(r.out.contains("         ?  ?           Recent-1\n"), r.out.constData());
+    }
+
+    // A folder given relative to the working folder is made absolute once,
+    // links kept and "." and ".." taken by name, so the paths shown stay
+    // recognisable and the Trash, which needs whole paths, can move them.
+    void relativeFolder_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("plain name") << "RelDev1";
+        QTest::newRow("dots and a trailing slash") << "./Projects/../RelDev2/";
+    }
+    void relativeFolder()
+    {
+        QFETCH(QString, argument);
+        const QString name = argument.section('/', -2, -1).remove('/');
+        const QString developer = m_dir.filePath(name);
+        Fixture::writeFile(developer + "/Xcode/Archives/2026-01-01/A.xcarchive/f", 100);
+        const QString expectedFolder = argument.endsWith('/') ? developer + '/' : developer;
+        const Result r = run({"--json", "--category", "archives", "--trash", argument}, freshHome());
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(result.value("developerFolder").toString(), expectedFolder);
+        QCOMPARE(result.value("trashed").toArray(), QJsonArray{developer + "/Xcode/Archives/2026-01-01"});
+        QVERIFY(!QFile::exists(developer + "/Xcode/Archives/2026-01-01"));
+    }
+
+    // A report that could not be written is a failure: one line on standard
+    // error and exit status 1, never 0 with nothing written.
+    void outputFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closed"); // standard output closed, else a full disk
+        QTest::newRow("JSON on a full disk") << QStringList{"--json"} << false;
+        QTest::newRow("paths on a full disk") << QStringList{"--print0"} << false;
+        QTest::newRow("text on a full disk") << QStringList{} << false;
+        QTest::newRow("help on a full disk") << QStringList{"--help"} << false;
+        QTest::newRow("JSON on a closed output") << QStringList{"--json"} << true;
+    }
+    void outputFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closed);
+        if (!closed && !QFileInfo::exists("/dev/full"))
+            QSKIP("no /dev/full here");
+        const Result r = run(arguments + QStringList{m_developer}, freshHome(), {}, [closed](QProcess &process, QProcessEnvironment &) {
+            if (closed)
+                process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+            else
+                process.setStandardOutputFile("/dev/full");
+        });
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY2(r.err.startsWith("brushwick-report: the output could not be written: "), r.err.constData());
+        QVERIFY2(r.err.contains(closed ? "Bad file descriptor" : "No space left on device"), r.err.constData());
+    }
+
+    // Ctrl-C or SIGTERM while an item is being moved: that move is finished
+    // (its info file and its item both in the Trash), no other starts, what
+    // was moved is printed, and the process ends by the signal. The signal
+    // is sent from inside the move (a preloaded rename), so it always
+    // arrives there.
+    void signalDuringMoves_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("atMove");
+        QTest::newRow("SIGINT in the second move") << int(SIGINT) << 2;
+        QTest::newRow("SIGTERM in the first move") << int(SIGTERM) << 1;
+        QTest::newRow("SIGHUP in the third move") << int(SIGHUP) << 3;
+    }
+    void signalDuringMoves()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, atMove);
+        const QString preload = qEnvironmentVariable("BRUSHWICK_SIGNAL_PRELOAD");
+        if (preload.isEmpty())
+            QSKIP("BRUSHWICK_SIGNAL_PRELOAD names the preloaded library; run this test through CTest");
+        static int n = 0;
+        const QString developer = m_dir.filePath(QStringLiteral("Signalled%1").arg(++n));
+        const QStringList archives{"2026-01-01", "2026-01-02", "2026-01-03", "2026-01-04"};
+        for (qsizetype i = 0; i < archives.size(); ++i)
+            Fixture::writeFile(developer + "/Xcode/Archives/" + archives[i] + "/f", 4000 - 100 * i);
+        const QString home = freshHome();
+        const Result r = run({"--json", "--category", "archives", "--trash", developer}, home, {},
+                             [&](QProcess &, QProcessEnvironment &env) {
+                                 env.insert("LD_PRELOAD", preload);
+                                 env.insert("BRUSHWICK_SIGNAL_ON_RENAME", QStringLiteral("%1:%2").arg(signal).arg(atMove));
+                                 // A preloaded library comes before the sanitizer's runtime.
+                                 env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+                             });
+        QCOMPARE(r.signal, signal);
+        QVERIFY2(r.err.contains("stopped by signal"), r.err.constData());
+        // The moves up to the signalled one, whole; the rest untouched.
+        const QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(result.value("trashed").toArray().size(), atMove);
+        const QString trash = home + "/.local/share/Trash";
+        QStringList files = QDir(trash + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList infos = QDir(trash + "/info").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (QString &info : infos)
+            info.chop(int(qstrlen(".trashinfo")));
+        QCOMPARE(files, archives.first(atMove));
+        QCOMPARE(infos, files);
+        for (qsizetype i = atMove; i < archives.size(); ++i)
+            QVERIFY(QFile::exists(developer + "/Xcode/Archives/" + archives[i] + "/f"));
     }
 
     void oddNamesPassThrough()

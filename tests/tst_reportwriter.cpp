@@ -84,6 +84,40 @@ private Q_SLOTS:
         QCOMPARE(ReportCommandLine::parseDays(text), days);
     }
 
+    // An item whose size or date could not be read is selected by no filter,
+    // not even one that asks for neither; a known item passes them all.
+    void unknownsAreNeverSelected_data()
+    {
+        QTest::addColumn<bool>("sizeKnown");
+        QTest::addColumn<bool>("dateKnown");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("both known") << true << true << true;
+        QTest::newRow("size unknown") << false << true << false;
+        QTest::newRow("date unknown") << true << false << false;
+    }
+    void unknownsAreNeverSelected()
+    {
+        QFETCH(bool, sizeKnown);
+        QFETCH(bool, dateKnown);
+        QFETCH(bool, selected);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        AnalysisItem item = AnalysisItem::make("/d/Xcode/DerivedData/P", "P", 0, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), {});
+        item.totalSize = sizeKnown ? 5000 : 0;
+        item.sizeKnown = sizeKnown;
+        item.modifyDateKnown = dateKnown;
+        item.stale = true;
+        Selection::Filter olderThan;
+        olderThan.olderThanDays = 30;
+        Selection::Filter category;
+        category.categories = {AnalysisGroup::derivedData};
+        Selection::Filter larger;
+        larger.largerThan = 1;
+        Selection::Filter stale;
+        stale.staleOnly = true;
+        for (const Selection::Filter &filter : {olderThan, category, larger, stale})
+            QCOMPARE(Selection::matches(filter, AnalysisGroup::derivedData, item, now), selected);
+    }
+
     void printableEscapes_data()
     {
         QTest::addColumn<QString>("name");

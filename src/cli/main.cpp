@@ -17,10 +17,12 @@
 #include "platform/pathcodec.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,19 +34,128 @@ namespace {
 
 constexpr int kExitCompleted = 0;
 constexpr int kExitListingFailed = 1;
+constexpr int kExitOutputFailed = 1;
 constexpr int kExitWrongArguments = 2;
 constexpr int kExitTrashFailed = 3;
-
-void writeOut(const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 void writeError(const QString &line)
 {
     std::fprintf(stderr, "brushwick-report: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+// Standard output was closed when the program started. Its descriptor is
+// then held by /dev/null, so that no folder or file opened later takes it
+// and gets the report written into it; the report counts as not written.
+bool g_outputClosed = false;
+
+// Keeps descriptors 0, 1 and 2 taken, whatever the program was started with.
+void holdStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            g_outputClosed = true;
+        const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+// Writes to standard output and flushes; false, after saying why on
+// standard error, when not all of it got there (a full disk, a closed
+// output): a report that is not there must not pass for one that is.
+bool writeOut(const QByteArray &bytes)
+{
+    int code = g_outputClosed ? EBADF : 0;
+    if (code == 0) {
+        errno = 0;
+        const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        if (written != size_t(bytes.size()) || std::fflush(stdout) != 0 || std::ferror(stdout))
+            code = errno != 0 ? errno : EIO;
+    }
+    if (code == 0)
+        return true;
+    writeError(QStringLiteral("the output could not be written: %1").arg(FsError::systemReasonText(code)));
+    return false;
+}
+
+// SIGINT, SIGTERM and SIGHUP while items are moved to the Trash: noted here
+// and acted on between two moves, so that no move is cut in half (an info
+// file without its item in the Trash).
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void noteStopSignal(int signal)
+{
+    if (g_stopSignal == 0)
+        g_stopSignal = signal;
+}
+
+class StopSignalsHeld
+{
+public:
+    StopSignalsHeld()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            struct sigaction action {};
+            action.sa_handler = noteStopSignal;
+            action.sa_flags = SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            if (::sigaction(kSignals[i], nullptr, &m_previous[i]) != 0)
+                continue;
+            // A signal ignored from the start (a job started in the
+            // background) stays ignored.
+            if (m_previous[i].sa_handler == SIG_IGN)
+                continue;
+            m_installed[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+        }
+    }
+    ~StopSignalsHeld()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            if (m_installed[i])
+                ::sigaction(kSignals[i], &m_previous[i], nullptr);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(StopSignalsHeld)
+
+    [[nodiscard]] static int received() { return g_stopSignal; }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_previous[std::size(kSignals)] {};
+    bool m_installed[std::size(kSignals)] {};
+};
+
+// Ends the process by `signal` itself, as it would have without the hold,
+// so whoever started it sees how it ended (a shell shows 130 for SIGINT).
+[[noreturn]] void endBySignal(int signal)
+{
+    std::fflush(nullptr);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+// A folder given relative to the working folder, made absolute once: the
+// Trash needs whole paths. The working folder as the system gives it (no
+// links), then "." and ".." taken by name, so the paths shown stay as typed.
+QString absoluteFolder(const QString &folder)
+{
+    if (folder.startsWith(QLatin1Char('/')) || folder.isEmpty())
+        return folder;
+    char *working = ::getcwd(nullptr, 0);
+    if (!working)
+        return folder;
+    const QString base = PathCodec::decode(std::string_view(working));
+    std::free(working);
+    QString absolute = QDir::cleanPath(FileHelper::joinPath(base, folder));
+    if (folder.endsWith(QLatin1Char('/')) && !absolute.endsWith(QLatin1Char('/')))
+        absolute += QLatin1Char('/');
+    return absolute;
 }
 
 // Why `folder` cannot be analysed before its categories are even looked at,
@@ -79,6 +190,7 @@ bool isTerminal(int fd)
 
 int main(int argc, char *argv[])
 {
+    holdStandardDescriptors();
     // Raise the open-file limit before anything else opens descriptors.
     (void)DescriptorBudget::process();
     QCoreApplication app(argc, argv);
@@ -95,8 +207,7 @@ int main(int argc, char *argv[])
     switch (parsed.action) {
     case ReportCommandLine::Parsed::Action::help:
     case ReportCommandLine::Parsed::Action::version:
-        writeOut(parsed.text.toUtf8());
-        return kExitCompleted;
+        return writeOut(parsed.text.toUtf8()) ? kExitCompleted : kExitOutputFailed;
     case ReportCommandLine::Parsed::Action::error:
         writeError(parsed.text);
         return kExitWrongArguments;
@@ -111,8 +222,8 @@ int main(int argc, char *argv[])
         writeError(resolved.error());
         return kExitWrongArguments;
     }
-    const QString folder =
-        options.folder.value_or(data.selectedDeveloperPath().value_or(FileHelper::defaultDeveloperFolder()));
+    const QString folder = absoluteFolder(
+        options.folder.value_or(data.selectedDeveloperPath().value_or(FileHelper::defaultDeveloperFolder())));
     if (const auto problem = folderProblem(folder)) {
         writeError(ReportWriter::printable(folder) + QLatin1Char(' ') + *problem);
         return kExitWrongArguments;
@@ -166,12 +277,15 @@ int main(int argc, char *argv[])
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ReportWriter::Extras extras;
+    int stopSignal = 0;
     if (options.trash) {
         ReportWriter::TrashOutcome outcome;
         const QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
+        const StopSignalsHeld held;
         // One at a time, in list order; each success changes the analysis as
-        // the window's trash button does.
-        for (qsizetype i = 0; i < selected.size(); ++i) {
+        // the window's trash button does. A stop asked for meanwhile ends the
+        // moves between two of them; what was moved is still printed.
+        for (qsizetype i = 0; i < selected.size() && (stopSignal = StopSignalsHeld::received()) == 0; ++i) {
             const AnalysisItem &item = selected[i].item;
             if (showProgress) {
                 std::fprintf(stderr, "\r\033[KMoving to the Trash: %lld of %lld", static_cast<long long>(i + 1),
@@ -191,22 +305,36 @@ int main(int argc, char *argv[])
             }
         }
         extras.trash = std::move(outcome);
+        stopSignal = StopSignalsHeld::received();
     }
     // What is selected now, after any moves.
     QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
+    // The JSON lists what could not be measured; beside text, standard error does.
+    if (!options.json) {
+        for (const QString &line : ReportWriter::unmeasuredLines(data))
+            writeError(line);
+    }
+    bool written = false;
     if (options.print0) {
         QByteArray out;
         for (const auto &entry : std::as_const(selected)) {
             out += PathCodec::encode(entry.item.path);
             out += '\0';
         }
-        writeOut(out);
+        written = writeOut(out);
     } else {
         if (options.hasFilter())
             extras.selection = std::move(selected);
-        writeOut(options.json ? ReportWriter::json(data, folder, extras) : ReportWriter::text(data, folder, extras));
+        written = writeOut(options.json ? ReportWriter::json(data, folder, extras)
+                                        : ReportWriter::text(data, folder, extras));
+    }
+    if (stopSignal != 0) {
+        writeError(QStringLiteral("stopped by signal %1 before the remaining moves").arg(stopSignal));
+        endBySignal(stopSignal);
     }
     if (extras.trash && !extras.trash->failed.isEmpty())
         return kExitTrashFailed;
+    if (!written)
+        return kExitOutputFailed;
     return data.lastError() ? kExitListingFailed : kExitCompleted;
 }

@@ -2,6 +2,7 @@
 
 #include "model/appdata.h"
 #include "model/formatting.h"
+#include "model/sizesum.h"
 
 #include <QStringList>
 
@@ -51,14 +52,16 @@ quint64 sizeOf(const QList<Selection::Entry> &entries)
 {
     quint64 total = 0;
     for (const auto &entry : entries)
-        total += entry.item.totalSize;
+        total = addSizes(total, entry.item.totalSize);
     return total;
 }
 
 QString itemRow(const AnalysisItem &item)
 {
-    QString row = QStringLiteral("  %1  %2  %3").arg(formatSize(item.totalSize).rightJustified(8),
-                                                     formatDate(item.modifyDate), printable(item.displayName));
+    // What could not be read shows as "?", not as 0B or a day in 1970.
+    const QString size = item.sizeKnown ? formatSize(item.totalSize) : QStringLiteral("?");
+    const QString date = item.modifyDateKnown ? formatDate(item.modifyDate) : QStringLiteral("?").leftJustified(10);
+    QString row = QStringLiteral("  %1  %2  %3").arg(size.rightJustified(8), date, printable(item.displayName));
     if (item.groupLabel)
         row += QStringLiteral("  [%1]").arg(printable(*item.groupLabel));
     row += QLatin1Char('\n');
@@ -186,8 +189,9 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
             firstItem = false;
             out += "{\"path\": " + jsonString(item.path);
             out += ", \"displayName\": " + jsonString(item.displayName);
-            out += ", \"totalSize\": " + number(item.totalSize);
-            out += ", \"modifyDate\": \"" + dateText(item.modifyDate) + '"';
+            // null: it could not be read (the totals count the size as 0).
+            out += ", \"totalSize\": " + (item.sizeKnown ? number(item.totalSize) : QByteArray("null"));
+            out += ", \"modifyDate\": " + (item.modifyDateKnown ? '"' + dateText(item.modifyDate) + '"' : QByteArray("null"));
             out += ", \"groupLabel\": " + (item.groupLabel ? jsonString(*item.groupLabel) : QByteArray("null"));
             if (a.group() == AnalysisGroup::derivedData) {
                 out += ", \"workspacePath\": "
@@ -211,6 +215,12 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
                 out += jsonString(group.items[i].path);
             }
             out += "]}";
+        }
+        out += "], \"unmeasured\": [";
+        for (qsizetype i = 0; i < a.unmeasuredItems().size(); ++i) {
+            const UnmeasuredItem &entry = a.unmeasuredItems()[i];
+            out += i > 0 ? ", " : "";
+            out += "{\"path\": " + jsonString(entry.path) + ", \"error\": " + jsonString(entry.error) + '}';
         }
         out += "]}";
     }
@@ -241,6 +251,16 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
     return out;
 }
 
+QStringList unmeasuredLines(const AppData &data)
+{
+    QStringList lines;
+    for (const auto &root : data.categoryRoots()) {
+        for (const UnmeasuredItem &entry : root.analysis->unmeasuredItems())
+            lines << QStringLiteral("not measured, so not listed: %1 (%2)").arg(printable(entry.path), printable(entry.error));
+    }
+    return lines;
+}
+
 QByteArray text(const AppData &data, const QString &developerFolder, const Extras &extras)
 {
     QString out;
@@ -266,7 +286,7 @@ QByteArray text(const AppData &data, const QString &developerFolder, const Extra
     if (const auto &trash = extras.trash) {
         quint64 moved = 0;
         for (const auto &item : trash->moved)
-            moved += item.totalSize;
+            moved = addSizes(moved, item.totalSize);
         out += QStringLiteral("\nMoved to the Trash  %1  %2\n").arg(formatSize(moved), countText(trash->moved.size()));
         if (!trash->failed.isEmpty()) {
             out += QStringLiteral("Not moved  %1\n").arg(countText(trash->failed.size()));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,10 @@ struct Extras {
 
 [[nodiscard]] QByteArray json(const AppData &data, const QString &developerFolder, const Extras &extras = {});
 [[nodiscard]] QByteArray text(const AppData &data, const QString &developerFolder, const Extras &extras = {});
+
+// One line for each entry that could not be measured and so has no item,
+// naming it and the reason, for standard error beside the text report.
+[[nodiscard]] QStringList unmeasuredLines(const AppData &data);
 
 // A JSON string literal. Paths may hold lone surrogates that stand for bytes
 // that are not UTF-8; they are written as \uXXXX escapes, so nothing is lost.

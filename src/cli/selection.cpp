@@ -12,6 +12,10 @@ namespace Selection {
 
 bool matches(const Filter &filter, AnalysisGroup group, const AnalysisItem &item, const QDateTime &now)
 {
+    // A size or date that could not be read says nothing about the item: no
+    // filter picks it, lest an unknown be moved to the Trash.
+    if (!item.sizeKnown || !item.modifyDateKnown)
+        return false;
     if (!filter.categories.isEmpty() && !filter.categories.contains(group))
         return false;
     if (filter.olderThanDays && !(item.modifyDate < now.addSecs(-*filter.olderThanDays * 24 * 60 * 60)))

@@ -15,6 +15,7 @@ class AppData;
 namespace Selection {
 
 // Filters combine with AND; one that is not set lets every item through.
+// An item whose size or date could not be read is never selected.
 struct Filter {
     // Any of these categories (none: every category).
     QList<AnalysisGroup> categories;
