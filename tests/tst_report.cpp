@@ -12,12 +12,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "version.h"
 
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <functional>
@@ -404,6 +406,52 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(r.out).object().value("selection").toObject().value("itemsCount").toInteger(), 0);
         r = run({developer}, home, report);
         QVERIFY2(r.out.contains("         ?  ?           Recent-1\n"), r.out.constData());
+    }
+
+    // An item whose path is longer than the system takes in one call
+    // (PATH_MAX) cannot be looked at by its path: its size and date are
+    // unknown, and --older-than --trash must not take it for an old one.
+    void itemBeyondPathMax()
+    {
+        // Folders of 250 bytes down to just below PATH_MAX, made one by one
+        // relative to the last, then the developer folder's layout there.
+        const QString name250(250, QLatin1Char('d'));
+        QByteArray path = QFile::encodeName(m_dir.filePath("Deep"));
+        QVERIFY(::mkdir(path.constData(), 0755) == 0);
+        // Too deep for the temporary folder's own clean-up by path.
+        const auto removeDeep = qScopeGuard([&] { QProcess::execute("rm", {"-rf", m_dir.filePath("Deep")}); });
+        int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto descend = [&](const QByteArray &name) {
+            if (::mkdirat(fd, name.constData(), 0755) != 0)
+                return false;
+            const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            path += '/' + name;
+            return fd >= 0;
+        };
+        while (path.size() + 251 + qstrlen("/Dev/Xcode/DerivedData") < PATH_MAX - 1)
+            QVERIFY(descend(name250.toLatin1()));
+        for (const char *step : {"Dev", "Xcode", "DerivedData"})
+            QVERIFY(descend(step));
+        const QByteArray developer = path.left(path.size() - qstrlen("/Xcode/DerivedData"));
+        QVERIFY(descend(QByteArray(200, 'F')));
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0 && ::ftruncate(file, 1 << 20) == 0);
+        ::close(file);
+        ::close(fd);
+        QVERIFY(path.size() > PATH_MAX);
+
+        const Result r = run({"--json", "--older-than", "30", "--trash", QFile::decodeName(developer)}, freshHome());
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        const QJsonArray items = category(result, "derivedData").value("items").toArray();
+        QCOMPARE(items.size(), 1);
+        QVERIFY(items[0].toObject().value("totalSize").isNull());
+        QVERIFY(items[0].toObject().value("modifyDate").isNull());
+        QCOMPARE(result.value("trashed").toArray(), QJsonArray());
+        QCOMPARE(result.value("selection").toObject().value("itemsCount").toInteger(), 0);
     }
 
     // A folder given relative to the working folder is made absolute once,
