@@ -718,8 +718,11 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const Change what = Change(change);
         const bool ownerIsOther = what == Change::ownerSwapsInLink || what == Change::ownerPlantedLinkBefore;
-        if ((unprivileged || ownerIsOther) && !Fixture::canDropPrivileges())
+        if (ownerIsOther && !Fixture::canDropPrivileges())
             QSKIP("acting as another user needs root");
+        // Not root already: this process is the unprivileged user.
+        if (!Fixture::canDropPrivileges())
+            unprivileged = false;
         Fixture::SharedTempDir dir;
         if (!dir.isValid())
             QSKIP(qPrintable(dir.errorString()));
