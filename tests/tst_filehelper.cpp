@@ -98,40 +98,7 @@ QString judged(std::optional<bool> deleted)
     return !deleted ? QStringLiteral("null") : *deleted ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// A file system mounted on a folder for as long as this lives; needs root.
-class ScopedMount
-{
-public:
-    explicit ScopedMount(const QStringList &arguments) : m_mountPoint(arguments.last())
-    {
-        m_mounted = run(QStringLiteral("mount"), arguments);
-    }
-    ~ScopedMount()
-    {
-        if (m_mounted)
-            run(QStringLiteral("umount"), {m_mountPoint});
-    }
-    ScopedMount(const ScopedMount &) = delete;
-    ScopedMount &operator=(const ScopedMount &) = delete;
-
-    [[nodiscard]] bool isMounted() const { return m_mounted; }
-
-private:
-    static bool run(const QString &program, const QStringList &arguments)
-    {
-        QString executable = QStandardPaths::findExecutable(program);
-        if (executable.isEmpty())
-            executable = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (executable.isEmpty())
-            return false;
-        QProcess process;
-        process.start(executable, arguments);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QString m_mountPoint;
-    bool m_mounted = false;
-};
+using Fixture::ScopedMount;
 
 } // namespace
 

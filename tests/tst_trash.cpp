@@ -160,45 +160,26 @@ public:
             if (!file.open(QIODevice::WriteOnly) || !file.resize(4 << 20))
                 return;
             file.close();
-            if (run(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
-                m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
+            if (Fixture::runTool(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
+                m_mount.emplace(QStringList{QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
             break;
         }
         case Kind::smallTmpfs:
-            m_mounted = run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                     QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_mountPoint});
+            m_mount.emplace(QStringList{QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                        QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_mountPoint});
             break;
         case Kind::bind:
-            m_mounted = run(QStringLiteral("mount"), {QStringLiteral("--bind"), source, m_mountPoint});
+            m_mount.emplace(QStringList{QStringLiteral("--bind"), source, m_mountPoint});
             break;
         }
     }
-    ~TestMount()
-    {
-        if (m_mounted)
-            run(QStringLiteral("umount"), {m_mountPoint});
-    }
-    TestMount(const TestMount &) = delete;
-    TestMount &operator=(const TestMount &) = delete;
 
-    [[nodiscard]] bool isMounted() const { return m_mounted; }
+    [[nodiscard]] bool isMounted() const { return m_mount && m_mount->isMounted(); }
     [[nodiscard]] const QString &mountPoint() const { return m_mountPoint; }
 
 private:
-    static bool run(const QString &program, const QStringList &arguments)
-    {
-        QString executable = QStandardPaths::findExecutable(program);
-        if (executable.isEmpty())
-            executable = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (executable.isEmpty())
-            return false;
-        QProcess process;
-        process.start(executable, arguments);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
     QString m_mountPoint;
-    bool m_mounted = false;
+    std::optional<Fixture::ScopedMount> m_mount;
 };
 
 QByteArray bytesOf(const QString &path)

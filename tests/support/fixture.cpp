@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -223,6 +225,29 @@ std::optional<FileIdentity> identityOf(const QString &path)
     if (::lstat(PathCodec::encode(path).constData(), &st) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QString executable = QStandardPaths::findExecutable(program);
+    if (executable.isEmpty())
+        executable = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (executable.isEmpty())
+        return false;
+    QProcess process;
+    process.start(executable, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+ScopedMount::ScopedMount(const QStringList &arguments) : m_mountPoint(arguments.last())
+{
+    m_mounted = runTool(QStringLiteral("mount"), arguments);
+}
+
+ScopedMount::~ScopedMount()
+{
+    if (m_mounted)
+        (void)runTool(QStringLiteral("umount"), {m_mountPoint});
 }
 
 } // namespace Fixture

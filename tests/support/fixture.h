@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -70,6 +71,27 @@ private:
     QString m_path;
     QString m_error;
     mode_t m_umask;
+};
+
+// Runs a system tool (looked up on the PATH, then in /usr/sbin and /sbin)
+// and waits; true when it ran and exited with 0.
+[[nodiscard]] bool runTool(const QString &program, const QStringList &arguments);
+
+// A file system mounted for as long as this lives: `mount` with
+// `arguments`, the last of which is the mount point. Needs root.
+class ScopedMount
+{
+public:
+    explicit ScopedMount(const QStringList &arguments);
+    ~ScopedMount();
+    ScopedMount(const ScopedMount &) = delete;
+    ScopedMount &operator=(const ScopedMount &) = delete;
+
+    [[nodiscard]] bool isMounted() const { return m_mounted; }
+
+private:
+    QString m_mountPoint;
+    bool m_mounted = false;
 };
 
 // Gives the owner read, write and search on `path` and every folder below
