@@ -92,6 +92,7 @@ struct ShownList {
                                                    QDateTime(QDate(2024, 3, 9), QTime(12, 0)),
                                                    grouped ? std::optional<QString>(group) : std::nullopt);
             item.identity = Fixture::identityOf(item.path);
+            item.developerFolder = folder;
             analysis.addItem(item);
         };
         add(QStringLiteral("A"), 30'000, QStringLiteral("G1"));

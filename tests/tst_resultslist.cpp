@@ -30,6 +30,7 @@ AnalysisItem item(const QString &name, quint64 size, std::optional<QString> labe
     AnalysisItem made = AnalysisItem::make(folder + QLatin1Char('/') + name, name, size,
                                            QDateTime(QDate(2024, 3, 9), QTime(12, 0)), std::move(label));
     made.identity = Fixture::identityOf(made.path);
+    made.developerFolder = folder;
     return made;
 }
 

@@ -38,10 +38,10 @@ constexpr char kChildFlag[] = "--trash-one";
 
 using Fixture::identityOf;
 
-// Moves whatever stands at `path` now.
+// Moves whatever stands at `path` now, as if its folder were the developer folder.
 std::expected<void, TrashError> trashNow(const QString &path)
 {
-    return moveToTrash(path, identityOf(path).value_or(FileIdentity{}));
+    return moveToTrash(path, identityOf(path).value_or(FileIdentity{}), QFileInfo(path).path());
 }
 
 // An item as an analysis would have made it of what is at `path` now.
@@ -50,6 +50,7 @@ AnalysisItem item(const QString &path, quint64 size, std::optional<QString> labe
     AnalysisItem made = AnalysisItem::make(path, QFileInfo(path).fileName(), size,
                                            QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::move(label));
     made.identity = identityOf(path);
+    made.developerFolder = QFileInfo(path).path();
     return made;
 }
 
@@ -134,6 +135,8 @@ enum class Change {
     itemReplaced,            // the build folder renamed away, a new one made under its name
     ownerSwapsInLink,        // as root: the folder's owner swaps DerivedData for a link to a root-only folder
     ownerPlantedLinkBefore,  // as root: DerivedData was the owner's link to a root-only folder all along
+    behindOwnLink,           // the developer folder is reached through a link of the user's own
+    behindOthersLink,        // as root: the developer folder is reached through another user's link
 };
 
 enum class Unsafe { trashIsLink, trashIsOwnLinkToOthers, filesIsLink, infoIsFile, trashOwnedByOther };
@@ -682,15 +685,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("unprivileged"); // the user who moves is not root
         QTest::addColumn<QString>("reason");
         const QString changed = QStringLiteral("changed since it was analysed");
+        const QString linkInside = QStringLiteral("DerivedData\u201D, a link inside the developer folder");
         QTest::newRow("nothing changed: both move") << int(Change::none) << false << QString();
-        QTest::newRow("folder swapped for a link") << int(Change::folderSwappedForLink) << false << changed;
-        QTest::newRow("folder swapped for a link, unprivileged") << int(Change::folderSwappedForLink) << true << changed;
+        QTest::newRow("folder swapped for a link") << int(Change::folderSwappedForLink) << false << linkInside;
+        QTest::newRow("folder swapped for a link, unprivileged") << int(Change::folderSwappedForLink) << true << linkInside;
         QTest::newRow("folder exchanged with another") << int(Change::folderExchanged) << false << changed;
         QTest::newRow("item replaced") << int(Change::itemReplaced) << false << changed;
-        QTest::newRow("as root, the owner swaps in a link") << int(Change::ownerSwapsInLink) << false
-                                                            << QStringLiteral("a link that belongs to another user");
-        QTest::newRow("as root, the owner's link was there before")
-            << int(Change::ownerPlantedLinkBefore) << false << QStringLiteral("a link that belongs to another user");
+        QTest::newRow("as root, the owner swaps in a link") << int(Change::ownerSwapsInLink) << false << linkInside;
+        QTest::newRow("as root, the owner's link was there before") << int(Change::ownerPlantedLinkBefore) << false
+                                                                    << linkInside;
+        QTest::newRow("developer folder behind a link of ours: both move") << int(Change::behindOwnLink) << false
+                                                                          << QString();
+        QTest::newRow("as root, developer folder behind another user's link")
+            << int(Change::behindOthersLink) << false << QStringLiteral("a link that belongs to another user");
     }
     void changedItemsAreNotMoved()
     {
@@ -698,7 +705,8 @@ private Q_SLOTS:
         QFETCH(bool, unprivileged);
         QFETCH(QString, reason);
         const Change what = Change(change);
-        const bool ownerIsOther = what == Change::ownerSwapsInLink || what == Change::ownerPlantedLinkBefore;
+        const bool ownerIsOther = what == Change::ownerSwapsInLink || what == Change::ownerPlantedLinkBefore
+                                  || what == Change::behindOthersLink;
         if (ownerIsOther && !Fixture::canDropPrivileges())
             QSKIP("acting as another user needs root");
         // Not root already: this process is the unprivileged user.
@@ -742,10 +750,19 @@ private Q_SLOTS:
         };
         if (what == Change::ownerPlantedLinkBefore)
             QCOMPARE(asOwner(swapForLink), 0);
+        // The developer folder as named: through a link to its parent.
+        QString named = developer;
+        if (what == Change::behindOwnLink || what == Change::behindOthersLink) {
+            named = dir.filePath(QStringLiteral("Alias/Dev"));
+            const QByteArray alias = bytesOf(dir.filePath(QStringLiteral("Alias")));
+            QVERIFY(::symlink(bytesOf(dir.path()).constData(), alias.constData()) == 0);
+            if (what == Change::behindOthersLink)
+                QVERIFY(::lchown(alias.constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0);
+        }
 
         Defaults defaults(dir.filePath(QStringLiteral("defaults.json")));
         AppData analysed(defaults);
-        analysed.setDeveloperPath(developer);
+        analysed.setDeveloperPath(named);
         QTRY_VERIFY(analysed.isAnalyzed());
         Analysis &builds = *analysed.derivedData();
         QCOMPARE(builds.items().size(), 2);
@@ -753,6 +770,8 @@ private Q_SLOTS:
         switch (what) {
         case Change::none:
         case Change::ownerPlantedLinkBefore:
+        case Change::behindOwnLink:
+        case Change::behindOthersLink:
             break;
         case Change::folderSwappedForLink:
         case Change::ownerSwapsInLink:

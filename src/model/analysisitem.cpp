@@ -5,5 +5,5 @@ AnalysisItem AnalysisItem::make(QString path, QString displayName, quint64 total
 {
     return AnalysisItem{QUuid::createUuid(), std::move(path), std::move(displayName), totalSize,
                         std::move(modifyDate), std::move(groupLabel), std::nullopt, std::nullopt,
-                        std::nullopt};
+                        std::nullopt, {}};
 }

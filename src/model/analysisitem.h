@@ -26,6 +26,9 @@ struct AnalysisItem {
     // it moves that very object; none when it could not be looked at (then
     // it is never moved).
     std::optional<FileIdentity> identity;
+    // The developer folder of the run that found it: a move reaches the item
+    // from there without following any link, so it never leaves that folder.
+    QString developerFolder;
     // Whether the size and the date could be read. When not, totalSize holds
     // 0 and modifyDate the 1970 fallback, which the list shows, but neither
     // is true, and no filter selects such an item.

@@ -148,6 +148,7 @@ void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, con
     item.workspacePath = std::move(workspace.path);
     item.stale = workspace.stale;
     item.identity = measured.identity;
+    item.developerFolder = appData.selectedDeveloperPath().value_or(QString());
     item.sizeKnown = measured.sizeKnown;
     item.modifyDateKnown = date.has_value();
     analysis->addItem(item);

@@ -9,7 +9,9 @@ std::expected<void, TrashError> moveItemToTrash(Analysis &analysis, const Analys
     if (!item.identity)
         return std::unexpected(
             trashError(item.path, ENOENT, QStringLiteral("it could not be looked at when it was analysed")));
-    auto moved = moveToTrash(item.path, *item.identity);
+    if (item.developerFolder.isEmpty())
+        return std::unexpected(trashError(item.path, EINVAL, QStringLiteral("it was not found in a developer folder")));
+    auto moved = moveToTrash(item.path, *item.identity, item.developerFolder);
     if (moved)
         analysis.removeTrashedItem(item.path);
     return moved;

@@ -64,9 +64,9 @@ int openAt(int folder, const char *name)
     }
 }
 
-} // namespace
-
-std::expected<UniqueFd, Failure> openFolder(const QByteArray &folder)
+// The anchor, from "/", links followed only when they are the running
+// user's or root's.
+std::expected<UniqueFd, Failure> openAnchor(const QByteArray &folder)
 {
     if (!folder.startsWith('/') || folder.contains('\0'))
         return failed(Failure::Kind::system, EINVAL, folder);
@@ -143,6 +143,54 @@ std::expected<UniqueFd, Failure> openFolder(const QByteArray &folder)
             return failed(Failure::Kind::changed, ESTALE, here);
         current = std::move(next);
         where = here;
+    }
+    return current;
+}
+
+
+// One step below the anchor: a real folder, opened without following
+// anything, and checked to be what was looked at.
+std::expected<UniqueFd, Failure> stepDown(const UniqueFd &current, const QByteArray &step, const QByteArray &here)
+{
+    if (step.isEmpty() || step == "." || step == ".." || step.contains('/') || step.contains('\0'))
+        return failed(Failure::Kind::system, EINVAL, here);
+    struct stat seen {};
+    if (::fstatat(current.get(), step.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(Failure::Kind::system, errno, here);
+    if (S_ISLNK(seen.st_mode))
+        return failed(Failure::Kind::linkBelow, ELOOP, here);
+    if (!S_ISDIR(seen.st_mode))
+        return failed(Failure::Kind::system, ENOTDIR, here);
+    UniqueFd next(openAt(current.get(), step.constData()));
+    if (!next.isValid()) {
+        const int code = errno;
+        if (code == ELOOP || code == ENOTDIR)
+            return failed(Failure::Kind::changed, code, here);
+        return failed(Failure::Kind::system, code, here);
+    }
+    struct stat opened {};
+    if (::fstat(next.get(), &opened) != 0)
+        return failed(Failure::Kind::system, errno, here);
+    if (!sameObject(seen, opened))
+        return failed(Failure::Kind::changed, ESTALE, here);
+    return next;
+}
+
+} // namespace
+
+std::expected<UniqueFd, Failure> openFolder(const QByteArray &anchor, const QByteArrayList &below)
+{
+    auto reached = openAnchor(anchor);
+    if (!reached)
+        return reached;
+    UniqueFd current = std::move(*reached);
+    QByteArray where = anchor;
+    for (const QByteArray &step : below) {
+        where = joined(where, step);
+        auto next = stepDown(current, step, where);
+        if (!next)
+            return next;
+        current = std::move(*next);
     }
     return current;
 }

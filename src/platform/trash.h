@@ -22,13 +22,16 @@ struct TrashError {
 // the desktop does it, so that it can be put back from there. Synchronous.
 // On failure the item is left where it was.
 //
-// Only the object `expected` names is moved: the item's folder is reached
-// from "/" one step at a time (SafeResolve), and when the entry there is no
-// longer that object (replaced, or its folder swapped for a link since it was
-// looked at) nothing is moved and the reason says it changed.
+// Only the object `expected` names is moved, and only from within the
+// folder `within` (the developer folder): the item's folder is reached from
+// "/" one step at a time (SafeResolve), with no link at all below `within`,
+// and when the entry there is no longer that object (replaced, or its folder
+// exchanged since it was looked at) nothing is moved and the reason says it
+// changed.
 //
 // Linux: the freedesktop.org Trash, done in trash_linux.cpp ($XDG_DATA_HOME/Trash,
 // or the top-directory trash of the item's own file system; the .trashinfo is
 // written and flushed before the item moves).
 // macOS: the system Trash.
-[[nodiscard]] std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected);
+[[nodiscard]] std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
+                                                         const QString &within);

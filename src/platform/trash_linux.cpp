@@ -619,6 +619,9 @@ Failure reachFailure(const SafeResolve::Failure &failure)
     case SafeResolve::Failure::Kind::foreignLink:
         return {failure.code, QStringLiteral("its path passes through %1, a link that belongs to another user")
                                   .arg(quoted(failure.path))};
+    case SafeResolve::Failure::Kind::linkBelow:
+        return {failure.code,
+                QStringLiteral("its path passes through %1, a link inside the developer folder").arg(quoted(failure.path))};
     case SafeResolve::Failure::Kind::changed:
         return {failure.code, changedFailure().reason};
     case SafeResolve::Failure::Kind::system:
@@ -627,16 +630,35 @@ Failure reachFailure(const SafeResolve::Failure &failure)
     return systemFailure(failure.code);
 }
 
-std::expected<void, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected)
+// The steps from `within` down to `folder`, both as splitItemPath leaves
+// them; none when `folder` does not lie in `within`.
+std::optional<QByteArrayList> stepsBelow(const QByteArray &within, const QByteArray &folder)
+{
+    QByteArrayList anchor;
+    for (const QByteArray &step : within.split('/')) {
+        if (!step.isEmpty() && step != ".")
+            anchor << step;
+    }
+    QByteArrayList steps = folder.split('/');
+    steps.removeAll(QByteArray());
+    if (steps.size() < anchor.size() || steps.first(anchor.size()) != anchor)
+        return std::nullopt;
+    return steps.sliced(anchor.size());
+}
+
+std::expected<void, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected, const QByteArray &within)
 {
     const auto item = splitItemPath(bytes);
     if (!item)
         return std::unexpected(item.error());
-    // Everything below goes through the folder opened here, reached without
-    // a link that someone else could have put on the way, so the item moved
-    // is the one looked at. The item itself is never followed: a link goes
+    const auto below = within.startsWith('/') ? stepsBelow(within, item->folder) : std::nullopt;
+    if (!below)
+        return std::unexpected(Failure{EINVAL, QStringLiteral("it does not lie in the developer folder %1").arg(quoted(within))});
+    // Everything below goes through the folder opened here, reached with no
+    // link below the developer folder and none of someone else's above it,
+    // so the item moved is the one looked at. The item itself is never followed: a link goes
     // as a link.
-    auto reached = SafeResolve::openFolder(item->folder);
+    auto reached = SafeResolve::openFolder(within, *below);
     if (!reached)
         return std::unexpected(reachFailure(reached.error()));
     const Fd folder = std::move(*reached);
@@ -692,11 +714,11 @@ std::expected<void, Failure> trashItem(const QByteArray &bytes, const FileIdenti
 
 } // namespace
 
-std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected)
+std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
 {
     // Qt's own QFile::moveToTrash is not used here: with no ~/.local/share it
     // moves the item into the current folder and reports success.
-    const auto moved = trashItem(PathCodec::encode(path), expected);
+    const auto moved = trashItem(PathCodec::encode(path), expected, PathCodec::encode(within));
     if (moved)
         return {};
     return std::unexpected(trashError(path, moved.error().code, moved.error().reason));

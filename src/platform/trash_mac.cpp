@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 
-std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected)
+std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
 {
     // The system moves by path, so the check comes just before it: the
     // folder reached step by step, and the object there the one measured.
@@ -18,7 +18,16 @@ std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdent
     const qsizetype slash = bytes.lastIndexOf('/');
     if (!bytes.startsWith('/') || bytes.contains('\0') || slash == bytes.size() - 1)
         return std::unexpected(trashError(path, EINVAL, QStringLiteral("its path is not plain")));
-    const auto folder = SafeResolve::openFolder(slash == 0 ? QByteArrayLiteral("/") : bytes.left(slash));
+    // The item's folder must lie in `within`; below it no link is followed.
+    const QByteArray anchor = PathCodec::encode(within);
+    QByteArrayList steps = (slash == 0 ? QByteArray() : bytes.left(slash)).split('/');
+    steps.removeAll(QByteArray());
+    QByteArrayList anchorSteps = anchor.split('/');
+    anchorSteps.removeAll(QByteArray());
+    anchorSteps.removeAll(QByteArrayLiteral("."));
+    if (!anchor.startsWith('/') || steps.size() < anchorSteps.size() || steps.first(anchorSteps.size()) != anchorSteps)
+        return std::unexpected(trashError(path, EINVAL, QStringLiteral("it does not lie in the developer folder")));
+    const auto folder = SafeResolve::openFolder(anchor, steps.sliced(anchorSteps.size()));
     if (!folder) {
         const int code = folder.error().code;
         return std::unexpected(trashError(path, code, folder.error().kind == SafeResolve::Failure::Kind::system
