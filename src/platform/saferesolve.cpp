@@ -64,6 +64,29 @@ int openAt(int folder, const char *name)
     }
 }
 
+// Opens the folder `step` that fstatat saw as `seen`, without following
+// anything, and checks that it is still that folder.
+std::expected<UniqueFd, Failure> enterSeenFolder(const UniqueFd &current, const QByteArray &step,
+                                                 const struct stat &seen, const QByteArray &here)
+{
+    if (!S_ISDIR(seen.st_mode))
+        return failed(Failure::Kind::system, ENOTDIR, here);
+    UniqueFd next(openAt(current.get(), step.constData()));
+    if (!next.isValid()) {
+        const int code = errno;
+        // A link or something else now stands where the folder was.
+        if (code == ELOOP || code == ENOTDIR)
+            return failed(Failure::Kind::changed, code, here);
+        return failed(Failure::Kind::system, code, here);
+    }
+    struct stat opened {};
+    if (::fstat(next.get(), &opened) != 0)
+        return failed(Failure::Kind::system, errno, here);
+    if (!sameObject(seen, opened))
+        return failed(Failure::Kind::changed, ESTALE, here);
+    return next;
+}
+
 // The anchor, from "/", links followed only when they are the running
 // user's or root's.
 std::expected<UniqueFd, Failure> openAnchor(const QByteArray &folder)
@@ -126,27 +149,14 @@ std::expected<UniqueFd, Failure> openAnchor(const QByteArray &folder)
             prependSteps(steps, target);
             continue;
         }
-        if (!S_ISDIR(seen.st_mode))
-            return failed(Failure::Kind::system, ENOTDIR, here);
-        UniqueFd next(openAt(current.get(), step.constData()));
-        if (!next.isValid()) {
-            const int code = errno;
-            // A link or something else now stands where the folder was.
-            if (code == ELOOP || code == ENOTDIR)
-                return failed(Failure::Kind::changed, code, here);
-            return failed(Failure::Kind::system, code, here);
-        }
-        struct stat opened {};
-        if (::fstat(next.get(), &opened) != 0)
-            return failed(Failure::Kind::system, errno, here);
-        if (!sameObject(seen, opened))
-            return failed(Failure::Kind::changed, ESTALE, here);
-        current = std::move(next);
+        auto next = enterSeenFolder(current, step, seen, here);
+        if (!next)
+            return next;
+        current = std::move(*next);
         where = here;
     }
     return current;
 }
-
 
 // One step below the anchor: a real folder, opened without following
 // anything, and checked to be what was looked at.
@@ -159,24 +169,26 @@ std::expected<UniqueFd, Failure> stepDown(const UniqueFd &current, const QByteAr
         return failed(Failure::Kind::system, errno, here);
     if (S_ISLNK(seen.st_mode))
         return failed(Failure::Kind::linkBelow, ELOOP, here);
-    if (!S_ISDIR(seen.st_mode))
-        return failed(Failure::Kind::system, ENOTDIR, here);
-    UniqueFd next(openAt(current.get(), step.constData()));
-    if (!next.isValid()) {
-        const int code = errno;
-        if (code == ELOOP || code == ENOTDIR)
-            return failed(Failure::Kind::changed, code, here);
-        return failed(Failure::Kind::system, code, here);
-    }
-    struct stat opened {};
-    if (::fstat(next.get(), &opened) != 0)
-        return failed(Failure::Kind::system, errno, here);
-    if (!sameObject(seen, opened))
-        return failed(Failure::Kind::changed, ESTALE, here);
-    return next;
+    return enterSeenFolder(current, step, seen, here);
 }
 
 } // namespace
+
+std::optional<QByteArrayList> stepsBelow(const QByteArray &anchor, const QByteArray &folder)
+{
+    if (!anchor.startsWith('/'))
+        return std::nullopt;
+    const auto plainSteps = [](const QByteArray &path) {
+        QByteArrayList steps = path.split('/');
+        steps.removeIf([](const QByteArray &step) { return step.isEmpty() || step == "."; });
+        return steps;
+    };
+    const QByteArrayList above = plainSteps(anchor);
+    const QByteArrayList steps = plainSteps(folder);
+    if (steps.size() < above.size() || steps.first(above.size()) != above)
+        return std::nullopt;
+    return steps.sliced(above.size());
+}
 
 std::expected<UniqueFd, Failure> openFolder(const QByteArray &anchor, const QByteArrayList &below)
 {

@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 
 #include <expected>
+#include <optional>
 
 // Opens a folder for acting on what is inside it (moving an entry out of it),
 // reached from "/" one step at a time, each step opened relative to the one
@@ -32,6 +33,11 @@ struct Failure {
     int code = 0;
     QByteArray path; // the step concerned, as far as it was reached
 };
+
+// The steps from the absolute path `anchor` down to `folder` (both taken
+// with empty and "." steps left out); none when `folder` does not lie in
+// `anchor` or `anchor` is not absolute.
+[[nodiscard]] std::optional<QByteArrayList> stepsBelow(const QByteArray &anchor, const QByteArray &folder);
 
 // Opens `anchor` (an absolute path; "." and ".." steps, in it or in links
 // on the way, are taken as the file system takes them), then each of

@@ -630,28 +630,12 @@ Failure reachFailure(const SafeResolve::Failure &failure)
     return systemFailure(failure.code);
 }
 
-// The steps from `within` down to `folder`, both as splitItemPath leaves
-// them; none when `folder` does not lie in `within`.
-std::optional<QByteArrayList> stepsBelow(const QByteArray &within, const QByteArray &folder)
-{
-    QByteArrayList anchor;
-    for (const QByteArray &step : within.split('/')) {
-        if (!step.isEmpty() && step != ".")
-            anchor << step;
-    }
-    QByteArrayList steps = folder.split('/');
-    steps.removeAll(QByteArray());
-    if (steps.size() < anchor.size() || steps.first(anchor.size()) != anchor)
-        return std::nullopt;
-    return steps.sliced(anchor.size());
-}
-
 std::expected<void, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected, const QByteArray &within)
 {
     const auto item = splitItemPath(bytes);
     if (!item)
         return std::unexpected(item.error());
-    const auto below = within.startsWith('/') ? stepsBelow(within, item->folder) : std::nullopt;
+    const auto below = SafeResolve::stepsBelow(within, item->folder);
     if (!below)
         return std::unexpected(Failure{EINVAL, QStringLiteral("it does not lie in the developer folder %1").arg(quoted(within))});
     // Everything below goes through the folder opened here, reached with no

@@ -20,14 +20,10 @@ std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdent
         return std::unexpected(trashError(path, EINVAL, QStringLiteral("its path is not plain")));
     // The item's folder must lie in `within`; below it no link is followed.
     const QByteArray anchor = PathCodec::encode(within);
-    QByteArrayList steps = (slash == 0 ? QByteArray() : bytes.left(slash)).split('/');
-    steps.removeAll(QByteArray());
-    QByteArrayList anchorSteps = anchor.split('/');
-    anchorSteps.removeAll(QByteArray());
-    anchorSteps.removeAll(QByteArrayLiteral("."));
-    if (!anchor.startsWith('/') || steps.size() < anchorSteps.size() || steps.first(anchorSteps.size()) != anchorSteps)
+    const auto below = SafeResolve::stepsBelow(anchor, slash == 0 ? QByteArray() : bytes.left(slash));
+    if (!below)
         return std::unexpected(trashError(path, EINVAL, QStringLiteral("it does not lie in the developer folder")));
-    const auto folder = SafeResolve::openFolder(anchor, steps.sliced(anchorSteps.size()));
+    const auto folder = SafeResolve::openFolder(anchor, *below);
     if (!folder) {
         const int code = folder.error().code;
         return std::unexpected(trashError(path, code, folder.error().kind == SafeResolve::Failure::Kind::system

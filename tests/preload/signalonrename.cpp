@@ -15,9 +15,9 @@ namespace {
 void maybeSignal()
 {
     static int calls = 0;
-    const char *spec = ::getenv("BRUSHWICK_SIGNAL_ON_RENAME");
+    const char *setting = ::getenv("BRUSHWICK_SIGNAL_ON_RENAME");
     int signal = 0, at = 0;
-    if (spec && ::sscanf(spec, "%d:%d", &signal, &at) == 2 && ++calls == at)
+    if (setting && ::sscanf(setting, "%d:%d", &signal, &at) == 2 && ++calls == at)
         ::kill(::getpid(), signal);
 }
 
