@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QWindow>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -255,6 +258,63 @@ private Q_SLOTS:
         QCOMPARE(analysis.items().size(), 1);
         QCOMPARE(analysis.items().front().displayName, QStringLiteral("Tiny-def"));
         QTRY_COMPARE(rows(*list.view.model()), (QStringList{"# Shop", "# Tiny", "Tiny-def"}));
+    }
+
+    // A double click on a trash button moves its own item only: the list
+    // closes up under the pointer, and the second click (a press and a
+    // double-click event, as the window system delivers them) must not move
+    // the item that slid into its place. A second press on another row
+    // within the double-click time does nothing either, a later one acts.
+    void doubleClickMovesOneItem_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("double click") << "double";
+        QTest::newRow("two quick clicks") << "quick";
+        QTest::newRow("two slow clicks") << "slow";
+    }
+    void doubleClickMovesOneItem()
+    {
+        QFETCH(QString, how);
+        const QString folder = m_dir.path() + QStringLiteral("/double-") + how;
+        Analysis analysis(AnalysisGroup::archives);
+        for (const char *name : {"First", "Second", "Third"}) {
+            Fixture::makeDir(folder + QLatin1Char('/') + QLatin1String(name));
+            analysis.addItem(item(QLatin1String(name), 30 - analysis.items().size(), std::nullopt, folder));
+        }
+        ShownList list(analysis);
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QWindow *window = list.view.window()->windowHandle();
+        const QPoint at = list.viewport()->mapTo(list.view.window(),
+                                                 list.view.trashButtonRect(list.view.model()->index(0)).center());
+
+        if (how == QLatin1String("double")) {
+            // Through the window system, which makes the double-click event.
+            QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        } else {
+            const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            const auto send = [&](QEvent::Type type, quint64 time) {
+                QMouseEvent event(type, QPointF(list.viewport()->mapFrom(list.view.window(), at)),
+                                  list.viewport()->mapToGlobal(QPointF(list.viewport()->mapFrom(list.view.window(), at))),
+                                  Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                  {});
+                event.setTimestamp(time);
+                QApplication::sendEvent(list.viewport(), &event);
+            };
+            const quint64 start = 1'000'000;
+            send(QEvent::MouseButtonPress, start);
+            send(QEvent::MouseButtonRelease, start + 5);
+            QCoreApplication::processEvents();
+            const quint64 second = how == QLatin1String("quick") ? start + 5 + quint64(interval) / 2
+                                                                 : start + 5 + quint64(interval) + 1;
+            send(QEvent::MouseButtonPress, second);
+            send(QEvent::MouseButtonRelease, second + 5);
+        }
+        QCoreApplication::processEvents();
+        const bool secondMoves = how == QLatin1String("slow");
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/First")));
+        QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/Second")), !secondMoves);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Third")));
+        QCOMPARE(analysis.items().size(), secondMoves ? 1 : 2);
     }
 
     // Revealing opens a folder, never a file, and without a trailing "/".

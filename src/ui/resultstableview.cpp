@@ -8,6 +8,8 @@
 #include "ui/reveal.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -75,13 +77,16 @@ bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
     // The pointer reaches the list only through here: the two buttons act,
     // nothing else selects, edits, drags or opens anything.
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
+        // The second half of a double click: its first click has acted
+        // already, and the row under the pointer may be another one by now.
+        return true;
+    case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             return true;
         const auto [item, button] = hit(mouse->position().toPoint());
-        if (item && button != ItemRow::Button::none) {
+        if (item && button != ItemRow::Button::none && !isSecondClickOnAnotherRow(*mouse, item->id)) {
             // The row's action acts on the item as it was shown when pressed.
             m_pressedItem = *item;
             m_pressedButton = button;
@@ -114,7 +119,12 @@ bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
         const auto [item, button] = hit(mouse->position().toPoint());
         if (!item || item->id != pressed.id || button != pressedButton)
             return true;
-        pressButton(pressed, pressedButton);
+        if (pressedButton == ItemRow::Button::trash) {
+            if (trashItem(pressed))
+                m_lastMoveClick = MoveClick{mouse->timestamp(), pressed.id};
+        } else {
+            pressButton(pressed, pressedButton);
+        }
         return true;
     }
     case QEvent::Leave:
@@ -129,12 +139,23 @@ bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+bool ResultsTableView::isSecondClickOnAnotherRow(const QMouseEvent &press, const QUuid &item) const
+{
+    // The list closes up after a move, so a double click's second click
+    // lands on the row that slid under the pointer. Within the platform's
+    // double-click time it is taken for that, not for a click of its own.
+    if (!m_lastMoveClick || item == m_lastMoveClick->item)
+        return false;
+    const quint64 interval = quint64(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    return press.timestamp() >= m_lastMoveClick->timestamp && press.timestamp() - m_lastMoveClick->timestamp < interval;
+}
+
 void ResultsTableView::pressButton(const AnalysisItem &item, ItemRow::Button button)
 {
     if (button == ItemRow::Button::reveal)
         revealItem(item);
     else if (button == ItemRow::Button::trash)
-        trashItem(item);
+        (void)trashItem(item);
 }
 
 void ResultsTableView::revealItem(const AnalysisItem &item)
@@ -156,10 +177,10 @@ void ResultsTableView::trashItem(const QString &path)
     // one), and the object the analysis measured under it.
     AnalysisItem item = m_analysis.items().at(index);
     item.path = path;
-    trashItem(item);
+    (void)trashItem(item);
 }
 
-void ResultsTableView::trashItem(const AnalysisItem &item)
+bool ResultsTableView::trashItem(const AnalysisItem &item)
 {
     const auto moved = moveItemToTrash(m_analysis, item);
     if (!moved) {
@@ -167,5 +188,7 @@ void ResultsTableView::trashItem(const AnalysisItem &item)
         // button can be pressed again.
         Console::writeLine(moved.error().description);
         Console::writeLine(moved.error().fullDescription);
+        return false;
     }
+    return true;
 }

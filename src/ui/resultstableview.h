@@ -7,6 +7,7 @@
 
 class Analysis;
 class QListView;
+class QMouseEvent;
 class ResultsListView;
 class ResultsModel;
 
@@ -35,8 +36,8 @@ public:
     // Only an item of the analysis moves, and only the very object that was
     // measured (an exact path wins over one equal up to normalisation).
     void trashItem(const QString &path);
-    // The same for a row's own copy of its item, as it was shown.
-    void trashItem(const AnalysisItem &item);
+    // The same for a row's own copy of its item, as it was shown; true when it moved.
+    bool trashItem(const AnalysisItem &item);
     // What a press of a row's button does, however it was pressed.
     void pressButton(const AnalysisItem &item, ItemRow::Button button);
 
@@ -56,6 +57,9 @@ private:
     // The item row and button under a viewport position.
     [[nodiscard]] std::pair<const AnalysisItem *, ItemRow::Button> hit(const QPoint &pos) const;
     void setHovered(const QUuid &item, ItemRow::Button button);
+    // Whether a press on `item`'s row is the second click of a double click
+    // whose first click moved another row's item to the Trash.
+    [[nodiscard]] bool isSecondClickOnAnotherRow(const QMouseEvent &press, const QUuid &item) const;
 
     Analysis &m_analysis;
     ResultsModel *m_model;
@@ -64,4 +68,10 @@ private:
     // The button held down: its item, kept by value, and which button.
     std::optional<AnalysisItem> m_pressedItem;
     ItemRow::Button m_pressedButton = ItemRow::Button::none;
+    // The last click that moved an item: when, and on which item's row.
+    struct MoveClick {
+        quint64 timestamp;
+        QUuid item;
+    };
+    std::optional<MoveClick> m_lastMoveClick;
 };
