@@ -493,21 +493,47 @@ private Q_SLOTS:
         }
     }
 
-    // Last: closing the only window ends the application.
+    // Last: closing the only window ends the application, however it is
+    // closed: by the window manager, or with the platform's Close or Quit
+    // keys (Quit from the folder chooser too, which is a window of its own).
+    void closingTheWindowQuits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window manager") << "close";
+        QTest::newRow("Close key") << "Ctrl+W";
+        QTest::newRow("Quit key") << "Ctrl+Q";
+        QTest::newRow("Quit key in another window") << "Ctrl+Q elsewhere";
+    }
     void closingTheWindowQuits()
     {
+        QFETCH(QString, how);
         m_view.reset();
         QVERIFY(QGuiApplication::quitOnLastWindowClosed());
         Defaults defaults(storePath());
         MainWindow window(defaults);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget other(&window, Qt::Dialog);
+        if (how.endsWith(QLatin1String("elsewhere"))) {
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other));
+        }
         QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-        QTimer::singleShot(0, &window, &QWidget::close);
+        QTimer::singleShot(0, &window, [&] {
+            if (how == QLatin1String("close")) {
+                window.close();
+                return;
+            }
+            QWidget *target = other.isVisible() ? &other : &window;
+            target->activateWindow();
+            QTest::keySequence(target, QKeySequence(how.section(QLatin1Char(' '), 0, 0)));
+        });
         // Only a guard against hanging: the close above ends the loop at once.
         QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(lastClosed.count(), 1);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!other.isVisible());
     }
 };
 

@@ -6,6 +6,8 @@
 #include "platform/localized.h"
 #include "ui/mainwindowview.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -39,6 +41,24 @@ MainWindow::MainWindow(Defaults &defaults, QWidget *parent)
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &MainWindow::saveFrame);
+
+    // The platform's keys: Quit ends the program from any of its windows
+    // (the open folder chooser included), Close closes this one, which quits too.
+    auto *quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    // Some key schemes (Windows', which headless platforms use) have none.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcuts(quitKeys);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, [] { QApplication::closeAllWindows(); });
+    addAction(quit);
+    auto *closeWindow = new QAction(this);
+    closeWindow->setObjectName(QStringLiteral("closeAction"));
+    closeWindow->setShortcuts(QKeySequence::Close);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    addAction(closeWindow);
 
     if (!restoreFrame())
         placeOnFirstLaunch();
