@@ -16,13 +16,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -379,6 +382,65 @@ private Q_SLOTS:
         QVERIFY(m_bookmarks->accessStarted.isEmpty());
     }
 
+    // The chooser opens where the user chose last (kept in the defaults),
+    // else at the usual developer folder when there is one, else at home;
+    // never in the process's working folder.
+    void chooserStartsWhereTheUserChoseLast_data()
+    {
+        QTest::addColumn<bool>("usualFolderExists");
+        QTest::addColumn<QString>("lastChosen"); // relative to the scratch folder; "" for none
+        QTest::addColumn<QString>("expected");   // "last", "usual" or "home"
+        QTest::newRow("first time, usual folder") << true << "" << "usual";
+        QTest::newRow("first time, no usual folder") << false << "" << "home";
+        QTest::newRow("chosen before") << true << "Elsewhere" << "last";
+        QTest::newRow("chosen before, since removed") << false << "Removed" << "home";
+    }
+    void chooserStartsWhereTheUserChoseLast()
+    {
+        QFETCH(bool, usualFolderExists);
+        QFETCH(QString, lastChosen);
+        QFETCH(QString, expected);
+        const QString base = scratch();
+        const QString home = base + QStringLiteral("/home");
+        makeFolder(home);
+        if (usualFolderExists) {
+            makeFolder(home + QStringLiteral("/Library"));
+            developerFolder(home + QStringLiteral("/Library"));
+        }
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", PathCodec::encode(home));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+
+        Defaults defaults(storePath());
+        if (!lastChosen.isEmpty()) {
+            if (lastChosen != QLatin1String("Removed"))
+                makeFolder(base + QLatin1Char('/') + lastChosen);
+            defaults.setString(FileHelper::lastChosenFolderKey(), base + QLatin1Char('/') + lastChosen);
+        }
+        AppData data(defaults);
+        helper().requestDeveloperFolder(std::nullopt, data);
+        QVERIFY(m_chooser->isOpen());
+        const QString shown = m_chooser->lastOptions().directory;
+        if (expected == QLatin1String("last"))
+            QCOMPARE(shown, base + QLatin1Char('/') + lastChosen);
+        else if (expected == QLatin1String("usual"))
+            QCOMPARE(shown, home + QStringLiteral("/Library/Developer/"));
+        else
+            QCOMPARE(shown, home);
+
+        // Whatever is chosen is where it opens next time, a folder that is
+        // no developer folder too.
+        const QString chosen = base + QStringLiteral("/Chosen");
+        makeFolder(chosen);
+        QVERIFY(m_chooser->complete({chosen}));
+        waitForRunEnd(data);
+        QCOMPARE(defaults.string(FileHelper::lastChosenFolderKey()), std::optional<QString>(chosen));
+        m_alerts->clear();
+        helper().requestDeveloperFolder(std::nullopt, data);
+        QCOMPARE(m_chooser->lastOptions().directory, chosen);
+        QVERIFY(m_chooser->cancel());
+    }
+
     // A stale bookmark is renewed under the key of the folder it resolves to
     // (here not the requested spelling, which keeps its old entry), and the
     // given path goes on.
@@ -728,6 +790,7 @@ private Q_SLOTS:
         options.canChooseDirectories = true;
         options.message = QStringLiteral("Grant <b>access</b>\nsecond line");
         options.showsHiddenFiles = true;
+        options.directory = QFileInfo(dev).path();
 
         QList<std::pair<FolderChooser::Response, QStringList>> answers;
         auto record = [&](FolderChooser::Response response, const QStringList &paths) { answers.append({response, paths}); };
@@ -754,6 +817,17 @@ private Q_SLOTS:
         QVERIFY(message);
         QCOMPARE(message->textFormat(), Qt::PlainText);
         QCOMPARE(message->text(), options.message);
+        QCOMPARE(dialog->directory().absolutePath(), options.directory);
+        // Only folders can be chosen: no file-type row, and no column that
+        // says "Folder" on every line or cuts the dates short.
+        for (const char *name : {"fileTypeLabel", "fileTypeCombo"}) {
+            auto *widget = dialog->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(widget && !widget->isVisible(), name);
+        }
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(tree);
+        QVERIFY(tree->header()->isSectionHidden(2));
+        QCOMPARE(tree->header()->sectionResizeMode(3), QHeaderView::ResizeToContents);
         dialog->reject();
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.first().first, FolderChooser::Response::Cancel);

@@ -59,7 +59,23 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
+// The folder the chooser opens at: the one chosen last, as the platform's
+// own panel remembers it, else the usual developer folder, else home.
+QString chooserStartFolder(const Defaults &defaults)
+{
+    if (const auto last = defaults.string(FileHelper::lastChosenFolderKey()); last && isDirectory(*last))
+        return *last;
+    if (const QString usual = FileHelper::defaultDeveloperFolder(); isDirectory(usual))
+        return usual;
+    return QDir::homePath();
+}
+
 } // namespace
+
+QString FileHelper::lastChosenFolderKey()
+{
+    return QStringLiteral("lastChosenFolder");
+}
 
 QString FileHelper::defaultDeveloperFolder()
 {
@@ -130,6 +146,7 @@ void FileHelper::requestDeveloperFolder(const std::optional<QString> &path, AppD
     options.canChooseFiles = false;
     options.message = panelMessage();
     options.showsHiddenFiles = true;
+    options.directory = chooserStartFolder(appData.defaults());
 
     m_choosing = true;
     m_folderChooser->begin(options, [this, target](FolderChooser::Response response, const QStringList &paths) {
@@ -145,6 +162,7 @@ void FileHelper::requestDeveloperFolder(const std::optional<QString> &path, AppD
             return;
         }
         target->defaults().setBytes(bookmarkKey(chosen), *bookmark);
+        target->defaults().setString(lastChosenFolderKey(), chosen);
         // Failures were shown; the folder is used all the same.
         (void)startBookmarkAccess(*bookmark, target->defaults());
         if (target)

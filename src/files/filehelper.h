@@ -54,6 +54,8 @@ public:
     // The user-defaults key of a folder's bookmark: "bm2:" + the path exactly
     // as given (a trailing "/" makes another key).
     [[nodiscard]] static QString bookmarkKey(const QString &path);
+    // The defaults key of the folder last chosen in the chooser, where it opens next time.
+    [[nodiscard]] static QString lastChosenFolderKey();
 
     // Regains access to `path` through its stored bookmark and hands `path`
     // to appData.setDeveloperPath. Without a path, a stored bookmark or a

@@ -19,6 +19,8 @@ public:
         bool canChooseFiles = false;
         QString message;  // plain text, shown as it stands
         bool showsHiddenFiles = false;
+        // The folder shown first; empty leaves it to the panel.
+        QString directory;
     };
 
     // The panel's response; any value but OK means nothing was chosen.

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 
 namespace {
@@ -38,6 +40,30 @@ void addMessage(QFileDialog *dialog, const QString &message)
         grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
 }
 
+// Only folders can be chosen, so the file-type row says nothing; the type
+// column says "Folder" on every line; and the date column is cut short
+// unless it is as wide as its dates.
+void tidyForFolders(QFileDialog *dialog)
+{
+    for (const char *name : {"fileTypeLabel", "fileTypeCombo"}) {
+        if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(name)))
+            widget->hide();
+    }
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree || !tree->header())
+        return;
+    QHeaderView *header = tree->header();
+    // Name, Size, Type, Date Modified.
+    constexpr int kSize = 1, kType = 2, kDate = 3;
+    if (header->count() <= kDate)
+        return;
+    header->setSectionHidden(kSize, true);
+    header->setSectionHidden(kType, true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(kDate, QHeaderView::ResizeToContents);
+}
+
 } // namespace
 
 void QtFolderChooser::begin(const Options &options, Completion completion)
@@ -59,6 +85,9 @@ void QtFolderChooser::begin(const Options &options, Completion completion)
         addMessage(dialog, options.message);
     if (options.showsHiddenFiles)
         dialog->setFilter(dialog->filter() | QDir::Hidden);
+    if (!options.directory.isEmpty())
+        dialog->setDirectory(options.directory);
+    tidyForFolders(dialog);
 
     dialog->setModal(false);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
