@@ -1,8 +1,10 @@
 #include "platform/bookmark.h"
+#include "platform/localized.h"
 #include "platform/pathcodec.h"
 
 #include <QCborMap>
 #include <QCborValue>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,9 +81,25 @@ private Q_SLOTS:
         QCOMPARE(::rmdir(PathCodec::encode(path).constData()), 0);
     }
 
+    // The reason names the folder, in the window's language.
+    void goneFolderFailsReadably_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no table") << QLocale::c() << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << QStringLiteral("Der Ordner \u201E%1\u201C existiert nicht mehr.");
+    }
     void goneFolderFailsReadably()
     {
-        const QString path = m_dir.filePath(QStringLiteral("gone"));
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        if (locale != QLocale::c())
+            QVERIFY(!installTranslations(locale).isEmpty());
+        const auto restore = qScopeGuard([] { installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        const QString path = m_dir.filePath(QStringLiteral("gone %1"));
         makeFolder(path);
         const auto token = m_bookmarks.create(path);
         QVERIFY(token.has_value());
@@ -91,9 +109,7 @@ private Q_SLOTS:
         QVERIFY(!resolved.has_value());
         QCOMPARE(resolved.error().code, ENOENT);
         QCOMPARE(resolved.error().path, path);
-        QVERIFY2(resolved.error().description.contains(path), qPrintable(resolved.error().description));
-        QVERIFY2(resolved.error().description.contains(QLatin1String("no longer exists")),
-                 qPrintable(resolved.error().description));
+        QCOMPARE(resolved.error().description, text.arg(path));
     }
 
     void anotherFolderAtThePathIsStale()

@@ -64,6 +64,18 @@ const char *const kKeys[] = {
     "error.reason.invalid_argument",
     "error.reason.bad_descriptor",
     "error.reason.not_supported",
+    "bookmark.unusable",
+    "bookmark.not_a_bookmark",
+    "bookmark.other_version",
+    "bookmark.incomplete",
+    "bookmark.folder_gone",
+    "bookmark.folder_unreachable",
+    "undo.moved",
+    "undo.button",
+    "undo.put_back",
+    "undo.taken",
+    "undo.gone",
+    "undo.failed",
 };
 
 } // namespace

@@ -207,5 +207,53 @@
         <source>Move to Trash</source>
         <translation>In den Papierkorb legen</translation>
     </message>
+    <message id="bookmark.unusable">
+        <source>The stored bookmark cannot be used: %1.</source>
+        <translation>Das gespeicherte Lesezeichen kann nicht verwendet werden: %1.</translation>
+    </message>
+    <message id="bookmark.not_a_bookmark">
+        <source>it is not a bookmark</source>
+        <translation>es ist kein Lesezeichen</translation>
+    </message>
+    <message id="bookmark.other_version">
+        <source>it was made by another version of Brushwick</source>
+        <translation>es wurde von einer anderen Version von Brushwick angelegt</translation>
+    </message>
+    <message id="bookmark.incomplete">
+        <source>it is incomplete</source>
+        <translation>es ist unvollständig</translation>
+    </message>
+    <message id="bookmark.folder_gone">
+        <source>The folder “%1” no longer exists.</source>
+        <translation>Der Ordner „%1“ existiert nicht mehr.</translation>
+    </message>
+    <message id="bookmark.folder_unreachable">
+        <source>The folder “%1” cannot be reached: %2.</source>
+        <translation>Der Ordner „%1“ ist nicht erreichbar: %2.</translation>
+    </message>
+    <message id="undo.moved">
+        <source>Moved “%1” to the Trash</source>
+        <translation>„%1“ in den Papierkorb gelegt</translation>
+    </message>
+    <message id="undo.button">
+        <source>Undo</source>
+        <translation>Widerrufen</translation>
+    </message>
+    <message id="undo.put_back">
+        <source>Put “%1” back</source>
+        <translation>„%1“ zurückgelegt</translation>
+    </message>
+    <message id="undo.taken">
+        <source>“%1” couldn’t be put back: something else is at its place now.</source>
+        <translation>„%1“ konnte nicht zurückgelegt werden: An seinem Platz liegt jetzt etwas anderes.</translation>
+    </message>
+    <message id="undo.gone">
+        <source>“%1” couldn’t be put back: it is no longer in the Trash.</source>
+        <translation>„%1“ konnte nicht zurückgelegt werden: Es liegt nicht mehr im Papierkorb.</translation>
+    </message>
+    <message id="undo.failed">
+        <source>“%1” couldn’t be put back. Nothing was changed.</source>
+        <translation>„%1“ konnte nicht zurückgelegt werden. Nichts wurde verändert.</translation>
+    </message>
 </context>
 </TS>

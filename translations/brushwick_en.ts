@@ -207,5 +207,53 @@
         <source>Move to Trash</source>
         <translation>Move to Trash</translation>
     </message>
+    <message id="bookmark.unusable">
+        <source>The stored bookmark cannot be used: %1.</source>
+        <translation>The stored bookmark cannot be used: %1.</translation>
+    </message>
+    <message id="bookmark.not_a_bookmark">
+        <source>it is not a bookmark</source>
+        <translation>it is not a bookmark</translation>
+    </message>
+    <message id="bookmark.other_version">
+        <source>it was made by another version of Brushwick</source>
+        <translation>it was made by another version of Brushwick</translation>
+    </message>
+    <message id="bookmark.incomplete">
+        <source>it is incomplete</source>
+        <translation>it is incomplete</translation>
+    </message>
+    <message id="bookmark.folder_gone">
+        <source>The folder “%1” no longer exists.</source>
+        <translation>The folder “%1” no longer exists.</translation>
+    </message>
+    <message id="bookmark.folder_unreachable">
+        <source>The folder “%1” cannot be reached: %2.</source>
+        <translation>The folder “%1” cannot be reached: %2.</translation>
+    </message>
+    <message id="undo.moved">
+        <source>Moved “%1” to the Trash</source>
+        <translation>Moved “%1” to the Trash</translation>
+    </message>
+    <message id="undo.button">
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message id="undo.put_back">
+        <source>Put “%1” back</source>
+        <translation>Put “%1” back</translation>
+    </message>
+    <message id="undo.taken">
+        <source>“%1” couldn’t be put back: something else is at its place now.</source>
+        <translation>“%1” couldn’t be put back: something else is at its place now.</translation>
+    </message>
+    <message id="undo.gone">
+        <source>“%1” couldn’t be put back: it is no longer in the Trash.</source>
+        <translation>“%1” couldn’t be put back: it is no longer in the Trash.</translation>
+    </message>
+    <message id="undo.failed">
+        <source>“%1” couldn’t be put back. Nothing was changed.</source>
+        <translation>“%1” couldn’t be put back. Nothing was changed.</translation>
+    </message>
 </context>
 </TS>

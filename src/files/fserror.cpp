@@ -43,18 +43,11 @@ const Reason kReasons[] = {
     {ENOTSUP, QT_TRID_NOOP("error.reason.not_supported"), "Operation not supported"},
 };
 
-// The key's text, or the English one when no table is installed.
-QString textOf(const char *key, const char *english)
-{
-    const QString text = localized(QString::fromLatin1(key));
-    return text == QLatin1String(key) ? QString::fromUtf8(english) : text;
-}
-
 QString reasonText(int code)
 {
     for (const Reason &reason : kReasons) {
         if (reason.code == code)
-            return textOf(reason.key, reason.english);
+            return localizedOr(reason.key, reason.english);
     }
     return FsError::systemReasonText(code);
 }
@@ -99,15 +92,15 @@ QString FsError::description() const
     const QString reason = reasonText(code);
     switch (operation) {
     case Operation::listFolder:
-        return textOf(QT_TRID_NOOP("error.list_folder"), "The folder \u201C%1\u201D couldn\u2019t be opened: %2.")
+        return localizedOr(QT_TRID_NOOP("error.list_folder"), "The folder \u201C%1\u201D couldn\u2019t be opened: %2.")
             .arg(path, reason);
     case Operation::readAttributes:
-        return textOf(QT_TRID_NOOP("error.read_attributes"), "The attributes of \u201C%1\u201D couldn\u2019t be read: %2.")
+        return localizedOr(QT_TRID_NOOP("error.read_attributes"), "The attributes of \u201C%1\u201D couldn\u2019t be read: %2.")
             .arg(path, reason);
     case Operation::access:
         break;
     }
-    return textOf(QT_TRID_NOOP("error.access"), "The item \u201C%1\u201D couldn\u2019t be accessed: %2.").arg(path, reason);
+    return localizedOr(QT_TRID_NOOP("error.access"), "The item \u201C%1\u201D couldn\u2019t be accessed: %2.").arg(path, reason);
 }
 
 QString FsError::reasonDescription(int code)

@@ -94,6 +94,12 @@ QString localized(const QString &key, const QString &argument)
     return text.replace(QLatin1String("%@"), argument);
 }
 
+QString localizedOr(const char *key, const char *english)
+{
+    const QString text = localized(QString::fromLatin1(key));
+    return text == QLatin1String(key) ? QString::fromUtf8(english) : text;
+}
+
 QString installTranslations(const QLocale &locale)
 {
     auto translator = std::make_unique<QTranslator>();

@@ -14,6 +14,10 @@
 // it stays).
 [[nodiscard]] QString localized(const QString &key, const QString &argument);
 
+// The key's text, or `english` when no table has one: for texts that code
+// without a table installed (the headless report, tests) shows as well.
+[[nodiscard]] QString localizedOr(const char *key, const char *english);
+
 // Installs the string table for `locale` into the running QCoreApplication,
 // replacing the one installed before. A locale without a table of its own
 // gets the English one, so keys never show through. Returns the language of
