@@ -7,6 +7,8 @@
 #include "support/fakedialogs.h"
 #include "support/palettes.h"
 #include "ui/analysisview.h"
+#include "ui/buttonmodifier.h"
+#include "ui/itemrow.h"
 #include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"
 #include "ui/resultsmodel.h"
@@ -277,6 +279,78 @@ private Q_SLOTS:
     // everything derived from the palette: secondary text stays readable
     // (contrast of at least 4.5), the list keeps its under-page colour, and
     // the row icons take the buttons' text colour.
+    // Every text of the window against everything it is drawn on, computed
+    // from the palette: labels on the window, on the selected sidebar row
+    // and on the capsule buttons (in each of their looks), the rows of the
+    // results list on the under-page grey; and the keyboard's ring on a
+    // capsule. Each reads at a contrast ratio of 4.5 or more; the ring, a
+    // shape, at 3 or more.
+    void everyTextColourReads_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void everyTextColourReads()
+    {
+        QFETCH(QString, palette);
+        m_view.reset();
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+        const QPalette colours = Palettes::named(palette);
+        QApplication::setPalette(colours);
+        m_data->setSelectedDeveloperPath(QStringLiteral("/home/u/Library/Developer"));
+        m_data->setIsAnalyzed(true);
+        m_data->archives()->addItem(AnalysisItem::make(QStringLiteral("/d/a"), QStringLiteral("a"), 4096,
+                                                       QDateTime::currentDateTime(), std::nullopt));
+        showView();
+        m_view->selectCategory(m_data->archives());
+        settle();
+        m_view->selectWelcome();
+        settle();
+
+        const auto check = [](const QColor &text, const QColor &background, double least, const QString &what) {
+            const double ratio = UiStyle::contrastRatio(text, background);
+            QVERIFY2(ratio >= least, qPrintable(QStringLiteral("%1: %2 on %3 is %4 : 1")
+                                                    .arg(what, text.name(), background.name())
+                                                    .arg(ratio, 0, 'f', 2)));
+        };
+        const QList<QLabel *> labels = m_view->findChildren<QLabel *>();
+        QVERIFY(labels.size() >= 10);
+        for (const QLabel *label : labels) {
+            if (label->text().isEmpty())
+                continue;
+            const QString what = label->objectName() + QLatin1Char(' ') + label->text().left(20);
+            const QColor text = label->palette().color(QPalette::WindowText);
+            QList<QColor> backgrounds;
+            if (ButtonModifier::of(label)) {
+                for (const auto look : {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered,
+                                        UiStyle::ButtonLook::pressed})
+                    backgrounds.append(UiStyle::capsuleColor(look));
+            } else {
+                const QWidget *filled = label->parentWidget();
+                while (filled && !filled->autoFillBackground() && !qobject_cast<const SidebarRow *>(filled))
+                    filled = filled->parentWidget();
+                backgrounds.append(filled && filled->autoFillBackground() ? filled->palette().color(QPalette::Window)
+                                                                          : colours.color(QPalette::Window));
+                // A sidebar row's texts also sit on its selection highlight.
+                if (qobject_cast<const SidebarRow *>(filled))
+                    backgrounds.append(UiStyle::selectedRowBackground(colours));
+            }
+            for (const QColor &background : std::as_const(backgrounds))
+                check(text, background, 4.5, what);
+        }
+
+        m_view->selectCategory(m_data->archives());
+        settle();
+        const QPalette list = m_view->resultsView()->listView()->palette();
+        const QColor underPage = list.color(QPalette::Window);
+        check(list.color(QPalette::Text), underPage, 4.5, QStringLiteral("row name and size"));
+        check(UiStyle::secondaryTextColor(list), underPage, 4.5, QStringLiteral("row date and section header"));
+        for (const auto look : {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered, UiStyle::ButtonLook::pressed})
+            check(UiStyle::capsuleTextColor(), UiStyle::capsuleColor(look), 3.0, QStringLiteral("focus ring on a capsule"));
+    }
+
     void paletteChangesRecolour()
     {
         m_view.reset();
@@ -400,6 +474,55 @@ private Q_SLOTS:
         m_view->selectWelcome();
         settle();
         QVERIFY(!m_view->resultsView());
+    }
+
+    // At a large font the sidebar keeps its width and its inset on both
+    // sides: titles that no longer fit are cut, not pushed past the edge.
+    void largeFontKeepsTheSidebarInset()
+    {
+        m_view.reset();
+        const QFont original = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+        QFont large = original;
+        large.setPointSizeF(16);
+        QApplication::setFont(large);
+        showView();
+        m_view->resize(m_view->minimumSizeHint());
+        settle();
+        const Sidebar *sidebar = m_view->sidebar();
+        QCOMPARE(sidebar->width(), Sidebar::fixedWidth);
+        const QWidget *list = sidebar->widget();
+        QVERIFY(list->width() <= sidebar->viewport()->width());
+        bool cut = false;
+        for (const SidebarRow *shown : sidebar->rows()) {
+            QVERIFY2(shown->geometry().left() >= 8, qPrintable(shown->objectName()));
+            QVERIFY2(shown->geometry().right() <= list->width() - 1 - 8, qPrintable(shown->objectName()));
+            if (const auto *category = qobject_cast<const AnalysisView *>(shown->content())) {
+                const ElidedLabel *title = category->titleLabel();
+                QVERIFY(title->geometry().right() < shown->width());
+                cut = cut || title->text() != title->fullText();
+            }
+        }
+        // "Device Support" and "SwiftUI Previews" no longer fit at 16 points.
+        QVERIFY(cut);
+    }
+
+    // The category summary, the section headers and the rows' names start
+    // at one inset from the page's edge.
+    void pageHasOneInset()
+    {
+        m_data->deviceSupport()->addItem(AnalysisItem::make(QStringLiteral("/d/17.0"), QStringLiteral("17.0"), 1,
+                                                            QDateTime::currentDateTime(), QStringLiteral("iOS")));
+        m_view->selectCategory(m_data->deviceSupport());
+        settle();
+        QWidget *page = m_view->categoryPage();
+        const auto *summary = m_view->findChild<QLabel *>(QStringLiteral("summaryLabel"));
+        const int summaryX = summary->mapTo(page, summary->contentsRect().topLeft()).x();
+        QListView *list = m_view->resultsView()->listView();
+        for (int row : {0, 1}) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            QCOMPARE(list->viewport()->mapTo(page, rect.topLeft()).x() + ItemRow::kPadding, summaryX);
+        }
     }
 
     void firstLaunchIsCentred()

@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QWindow>
@@ -315,6 +316,36 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/Second")), !secondMoves);
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Third")));
         QCOMPARE(analysis.items().size(), secondMoves ? 1 : 2);
+    }
+
+    // The row buttons grow with the text: at a large font their icons are
+    // as tall as a line, the buttons stay square, the row one line high.
+    void buttonsFollowTheFont()
+    {
+        Analysis analysis(AnalysisGroup::archives);
+        analysis.addItem(item(QStringLiteral("App 2024-03-09 12.00.00.xcarchive"), 10));
+        const auto buttonAt = [&](qreal points) {
+            QFont font = QApplication::font();
+            font.setPointSizeF(points);
+            const QFont original = QApplication::font();
+            QApplication::setFont(font);
+            const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+            ShownList list(analysis);
+            const QModelIndex row = list.view.model()->index(0);
+            const QRect trash = list.view.trashButtonRect(row);
+            const QRect reveal = list.view.revealButtonRect(row);
+            const int rowHeight = list.view.listView()->visualRect(row).height();
+            return std::tuple{trash, reveal, rowHeight, QFontMetrics(font).height()};
+        };
+        const auto [smallTrash, smallReveal, smallRow, smallLine] = buttonAt(9);
+        const auto [largeTrash, largeReveal, largeRow, largeLine] = buttonAt(20);
+        QCOMPARE(smallTrash.size(), smallReveal.size());
+        QCOMPARE(largeTrash.width(), largeTrash.height());
+        QVERIFY(smallTrash.height() >= 16);
+        QVERIFY2(largeTrash.height() > smallTrash.height() + (largeLine - smallLine) / 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(largeTrash.height()).arg(smallTrash.height())));
+        QVERIFY(!largeTrash.intersects(largeReveal));
+        QVERIFY(largeRow > smallRow);
     }
 
     // Revealing opens a folder, never a file, and without a trailing "/".

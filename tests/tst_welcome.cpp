@@ -18,7 +18,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -271,9 +273,35 @@ private Q_SLOTS:
         const QImage image = label->grab().toImage();
         const qreal dpr = image.devicePixelRatio();
         const QColor padding = image.pixelColor(QPoint(label->width() / 2, 3) * dpr);
-        QVERIFY2(padding == UiStyle::pink(), qPrintable(padding.name()));
+        QVERIFY2(padding == UiStyle::capsuleColor(UiStyle::ButtonLook::normal), qPrintable(padding.name()));
         // Corners are cut round (the radius is half the height).
-        QVERIFY(image.pixelColor(QPoint(0, 0)) != UiStyle::pink());
+        QVERIFY(image.pixelColor(QPoint(0, 0)) != padding);
+
+        // It answers the pointer: darker under it, darker still held down,
+        // and no longer pressed once dragged off.
+        const auto capsuleNow = [&] {
+            const QImage now = label->grab().toImage();
+            return now.pixelColor(QPoint(label->width() / 2, 3) * now.devicePixelRatio());
+        };
+        const QPoint inside = label->rect().center();
+        QEnterEvent enter(inside, label->mapTo(&host, inside), label->mapToGlobal(inside));
+        QApplication::sendEvent(label, &enter);
+        QCOMPARE(modifier->look(), UiStyle::ButtonLook::hovered);
+        QCOMPARE(capsuleNow(), UiStyle::capsuleColor(UiStyle::ButtonLook::hovered));
+        QTest::mousePress(label, Qt::LeftButton, {}, inside);
+        QCOMPARE(modifier->look(), UiStyle::ButtonLook::pressed);
+        QCOMPARE(capsuleNow(), UiStyle::capsuleColor(UiStyle::ButtonLook::pressed));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(label->width() + 20, inside.y()),
+                         label->mapToGlobal(QPointF(label->width() + 20, inside.y())), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(label, &drag);
+        QCOMPARE(modifier->look(), UiStyle::ButtonLook::normal);
+        QSignalSpy released(modifier, &ButtonModifier::tapped);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() + 20, inside.y()));
+        QCOMPARE(released.count(), 0);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(label, &leave);
+        QCOMPARE(modifier->look(), UiStyle::ButtonLook::normal);
+        QCOMPARE(capsuleNow(), UiStyle::capsuleColor(UiStyle::ButtonLook::normal));
 
         QSignalSpy taps(modifier, &ButtonModifier::tapped);
         for (const QPoint pos : {QPoint(2, label->height() / 2), QPoint(1, 1), label->rect().center(),

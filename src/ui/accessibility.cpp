@@ -2,6 +2,7 @@
 
 #include "platform/localized.h"
 #include "ui/analysisview.h"
+#include "ui/elidedlabel.h"
 #include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
 #include "ui/sidebar.h"
@@ -72,7 +73,7 @@ public:
             return QAccessibleWidget::text(t);
         // What the row shows, as it shows it now: sizes grow during a run.
         if (const auto *category = qobject_cast<const AnalysisView *>(row()->content()))
-            return category->titleLabel()->text() + QStringLiteral(", ") + category->sizeLabel()->text();
+            return category->titleLabel()->fullText() + QStringLiteral(", ") + category->sizeLabel()->text();
         if (const auto *label = qobject_cast<const QLabel *>(row()->content()))
             return label->text();
         return QAccessibleWidget::text(t);

@@ -2,6 +2,7 @@
 
 #include "model/analysis.h"
 #include "model/formatting.h"
+#include "ui/elidedlabel.h"
 #include "ui/progressbar.h"
 #include "ui/uistyle.h"
 
@@ -16,12 +17,12 @@
 AnalysisView::AnalysisView(Analysis &analysis, QWidget *parent)
     : QWidget(parent), m_analysis(analysis)
 {
-    m_title = new QLabel(this);
+    // Cut at the end when a large font makes it wider than the sidebar.
+    m_title = new ElidedLabel(Qt::ElideRight, this);
     m_title->setObjectName(QStringLiteral("title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(UiStyle::font(UiStyle::TextStyle::subheadline));
     // The title is data: the category's name as it stands, in every language.
-    m_title->setText(titleAndSummaryKey(analysis.group()).title);
+    m_title->setFullText(titleAndSummaryKey(analysis.group()).title);
 
     m_size = new QLabel(this);
     m_size->setObjectName(QStringLiteral("size"));
@@ -29,9 +30,7 @@ AnalysisView::AnalysisView(Analysis &analysis, QWidget *parent)
     QFont sizeFont = UiStyle::withTabularDigits(UiStyle::font(UiStyle::TextStyle::headline));
     sizeFont.setBold(true);
     m_size->setFont(sizeFont);
-    QPalette sizePalette = m_size->palette();
-    sizePalette.setColor(QPalette::WindowText, UiStyle::pink());
-    m_size->setPalette(sizePalette);
+    UiStyle::followPalette(m_size, QPalette::WindowText, &UiStyle::pinkText);
 
     // The progress line is always there, 2 points high; only the bar inside
     // it comes and goes.
@@ -51,7 +50,7 @@ AnalysisView::AnalysisView(Analysis &analysis, QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    column->addWidget(m_title, 0, Qt::AlignLeading);
+    column->addWidget(m_title);
     column->addWidget(m_size, 0, Qt::AlignLeading);
     column->addWidget(m_progressLine);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/deferredrefresh.h"
+#include "ui/elidedlabel.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ public:
 
     // The parts, for the window that hosts the row (e.g. to recolour the
     // title of the selected row) and for tests.
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] ElidedLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *sizeLabel() const { return m_size; }
     [[nodiscard]] ProgressBar *progressBar() const { return m_bar; }
     // Whether the bar is shown (0 < progress < 1) rather than the placeholder.
@@ -38,7 +39,7 @@ private:
     void refresh();
 
     Analysis &m_analysis;
-    QLabel *m_title;
+    ElidedLabel *m_title;
     QLabel *m_size;
     QWidget *m_progressLine;
     ProgressBar *m_bar;

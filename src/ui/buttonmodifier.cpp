@@ -25,7 +25,7 @@ ButtonModifier *ButtonModifier::of(const QLabel *label)
 ButtonModifier::ButtonModifier(QLabel *label) : QObject(label), m_label(label)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, UiStyle::capsuleTextColor());
     label->setPalette(palette);
     label->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     label->setAlignment(Qt::AlignCenter);
@@ -46,9 +46,29 @@ void ButtonModifier::paintBackground()
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, UiStyle::pink());
-    if (m_showsFocus && m_label->hasFocus())
-        UiStyle::drawFocusRing(painter, rect, radius, m_label->palette());
+    painter.fillPath(path, UiStyle::capsuleColor(look()));
+    // Inside the capsule, in the text's colour: the ring must stand out
+    // against the pink, which the palette's highlight does not.
+    if (m_showsFocus && m_label->hasFocus()) {
+        constexpr double kRingInset = 2.0;
+        UiStyle::drawFocusRing(painter, rect.adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset),
+                               std::max(0.0, radius - kRingInset), UiStyle::capsuleTextColor());
+    }
+}
+
+UiStyle::ButtonLook ButtonModifier::look() const
+{
+    if (m_pressed && m_hovered)
+        return UiStyle::ButtonLook::pressed;
+    return m_hovered ? UiStyle::ButtonLook::hovered : UiStyle::ButtonLook::normal;
+}
+
+void ButtonModifier::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    m_label->update();
 }
 
 bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)
@@ -56,6 +76,16 @@ bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_label)
         return false;
     switch (event->type()) {
+    case QEvent::Enter:
+        setHovered(true);
+        return false;
+    case QEvent::Leave:
+        setHovered(false);
+        return false;
+    case QEvent::MouseMove:
+        // Held down and dragged off, the button no longer looks pressed.
+        setHovered(m_label->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        return false;
     case QEvent::Paint:
         // The capsule goes under the text, which the label paints next.
         paintBackground();
@@ -64,6 +94,8 @@ bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             m_pressed = true;
+            m_hovered = true;
+            m_label->update();
             return true;
         }
         return false;
@@ -72,6 +104,7 @@ bool ButtonModifier::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() != Qt::LeftButton || !m_pressed)
             return false;
         m_pressed = false;
+        m_label->update();
         if (m_label->rect().contains(mouse->position().toPoint()))
             Q_EMIT tapped();
         return true;

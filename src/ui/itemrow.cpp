@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <QSvgRenderer>
 
 // The icons live in this static library: register them before the first use.
@@ -17,7 +17,8 @@ static void initIconResources()
 
 namespace {
 
-constexpr int kIconSize = 16;
+// The icons are never smaller than this, and grow with the text.
+constexpr int kMinimumIconSize = 16;
 // Room on both sides of the size text.
 constexpr int kSizePadding = 8;
 // The corners of the keyboard focus ring around a button.
@@ -31,7 +32,7 @@ QIcon makeIcon(const QString &resource)
     initIconResources();
     QSvgRenderer renderer(resource);
     QIcon icon;
-    for (const int side : {kIconSize, kIconSize * 2, kIconSize * 3}) {
+    for (const int side : {16, 22, 32, 48, 64, 96}) {
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -50,6 +51,17 @@ QIcon makeIcon(const QString &resource)
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
+}
+
+// The desktop's icon for the first of `names` its theme has; the bundled
+// drawing (a mask, tinted when drawn) when it has none.
+ItemRow::Icon themedIcon(std::initializer_list<const char *> names, const QString &fallback)
+{
+    for (const char *name : names) {
+        if (QIcon::hasThemeIcon(QLatin1String(name)))
+            return {QIcon::fromTheme(QLatin1String(name)), false};
+    }
+    return {makeIcon(fallback), true};
 }
 
 // The mask in `color`, at every size the mask has.
@@ -93,26 +105,47 @@ ItemRow::ItemRow(QObject *parent)
 
 // Made once and never destroyed: a pixmap must not outlive the application
 // object, which static destructors would make it do.
-const QIcon &ItemRow::revealIcon()
+const ItemRow::Icon &ItemRow::revealIcon()
 {
-    static const QIcon *icon = new QIcon(makeIcon(QStringLiteral(":/icons/reveal.svg")));
+    static const Icon *icon = new Icon(themedIcon({"folder-open", "system-search"}, QStringLiteral(":/icons/reveal.svg")));
     return *icon;
 }
 
-const QIcon &ItemRow::trashIcon()
+const ItemRow::Icon &ItemRow::trashIcon()
 {
-    static const QIcon *icon = new QIcon(makeIcon(QStringLiteral(":/icons/trash.svg")));
+    static const Icon *icon = new Icon(themedIcon({"user-trash"}, QStringLiteral(":/icons/trash.svg")));
     return *icon;
+}
+
+QSize ItemRow::iconSize() const
+{
+    // As tall as a line of the row's text: larger fonts get larger icons.
+    const int side = std::max(kMinimumIconSize, QFontMetrics(m_nameFont).height());
+    return {side, side};
+}
+
+QStyleOptionToolButton ItemRow::buttonOption(const QStyleOptionViewItem &option) const
+{
+    // A flat tool button, as toolbars have: no frame until the pointer is on it.
+    QStyleOptionToolButton button;
+    button.initFrom(option.widget);
+    button.iconSize = iconSize();
+    button.icon = revealIcon().icon;
+    button.toolButtonStyle = Qt::ToolButtonIconOnly;
+    button.subControls = QStyle::SC_ToolButton;
+    button.features = QStyleOptionToolButton::None;
+    button.state = QStyle::State_Enabled | QStyle::State_AutoRaise;
+    return button;
 }
 
 QSize ItemRow::buttonSize(const QStyleOptionViewItem &option) const
 {
-    QStyleOptionButton button;
-    button.initFrom(option.widget);
-    button.iconSize = QSize(kIconSize, kIconSize);
-    button.icon = revealIcon();
+    const QStyleOptionToolButton button = buttonOption(option);
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-    return style->sizeFromContents(QStyle::CT_PushButton, &button, button.iconSize, option.widget);
+    const QSize size = style->sizeFromContents(QStyle::CT_ToolButton, &button, button.iconSize, option.widget);
+    // Square, as the platform's icon buttons are.
+    const int side = std::max(size.width(), size.height());
+    return {side, side};
 }
 
 int ItemRow::spacing(const QStyleOptionViewItem &option) const
@@ -172,24 +205,26 @@ void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option,
         QPixmap pixmap(rect.size() * scale);
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
-        QStyleOptionButton opt;
-        opt.initFrom(option.widget);
+        QStyleOptionToolButton opt = buttonOption(option);
         opt.palette = option.palette;
         opt.rect = QRect(QPoint(0, 0), rect.size());
-        // In the button text colour of the palette drawn with, light or dark.
-        opt.icon = tinted(button == Button::reveal ? revealIcon() : trashIcon(),
-                          option.palette.color(QPalette::Active, QPalette::ButtonText));
-        opt.iconSize = QSize(kIconSize, kIconSize);
-        opt.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
-        if (hovered)
-            opt.state |= QStyle::State_MouseOver;
+        const Icon &icon = button == Button::reveal ? revealIcon() : trashIcon();
+        // The bundled drawing in the button text colour of the palette drawn
+        // with, light or dark; the theme's icons as they are.
+        opt.icon = icon.isMask ? tinted(icon.icon, option.palette.color(QPalette::Active, QPalette::ButtonText))
+                               : icon.icon;
+        // Held down means under the pointer: a flat button shows its frame then.
+        if (pressed)
+            opt.state |= QStyle::State_Sunken | QStyle::State_MouseOver;
+        if (hovered || pressed)
+            opt.state |= QStyle::State_MouseOver | QStyle::State_Raised;
         // The style's own focus look, where it has one for keyboard focus ...
         if (focused)
             opt.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
         {
             QPainter pixmapPainter(&pixmap);
             const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-            style->drawControl(QStyle::CE_PushButton, &opt, &pixmapPainter, option.widget);
+            style->drawComplexControl(QStyle::CC_ToolButton, &opt, &pixmapPainter, option.widget);
             // ... and the program's ring, as on its other buttons: some styles
             // draw their focus outside the button, where this pixmap ends.
             if (focused)
@@ -218,7 +253,7 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
         // A section header: the group's label as it stands.
         painter->setFont(m_headerFont);
         painter->setPen(secondary);
-        const QString label = QFontMetrics(m_headerFont).elidedText(model->headerLabel(index.row()), Qt::ElideRight,
+        const QString label = QFontMetrics(m_headerFont).elidedText(model->headerLabel(index.row()), Qt::ElideMiddle,
                                                                     content.width());
         painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, label);
         painter->restore();
@@ -260,7 +295,9 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
     painter->setPen(primary);
     painter->setFont(m_nameFont);
     if (nameRect.width() > 0) {
-        const QString name = nameMetrics.elidedText(item->displayName, Qt::ElideRight, nameRect.width());
+        // Cut in the middle: what tells long names apart (a version, a
+        // system in brackets) is mostly at their end.
+        const QString name = nameMetrics.elidedText(item->displayName, Qt::ElideMiddle, nameRect.width());
         painter->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, name);
     }
     painter->drawText(sizeRect, Qt::AlignVCenter | Qt::AlignTrailing | Qt::TextSingleLine, sizeText);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPixmap>
+#include <QStyleOptionToolButton>
 #include <QStyledItemDelegate>
 #include <QUuid>
 
@@ -13,8 +14,8 @@
 // size, the date (secondary colour, tabular digits), the reveal button and the
 // trash button, with 5 points of padding all round. A header row shows its
 // group's label in the secondary colour. Rows have no selection, focus or
-// hover look; only the two buttons show being hovered, pressed and, for the
-// keyboard, focused.
+// hover look; only the two buttons, flat as toolbar buttons, show being
+// hovered, pressed and, for the keyboard, focused.
 class ItemRow : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -40,10 +41,18 @@ public:
     bool setPressed(const QUuid &item, Button button) { return update(m_pressed, {item, button}); }
     bool setFocused(const QUuid &item, Button button) { return update(m_focused, {item, button}); }
 
-    // The two icons, made on first use and shared by every row of the process:
-    // masks, drawn in the button text colour of the palette at hand.
-    [[nodiscard]] static const QIcon &revealIcon();
-    [[nodiscard]] static const QIcon &trashIcon();
+    // The two icons, made on first use and shared by every row of the
+    // process: the desktop's icon theme's ("folder-open" or "system-search",
+    // and "user-trash"), else the bundled drawings, masks drawn in the button
+    // text colour of the palette at hand.
+    struct Icon {
+        QIcon icon;
+        bool isMask = false;
+    };
+    [[nodiscard]] static const Icon &revealIcon();
+    [[nodiscard]] static const Icon &trashIcon();
+    // The icons' size: a line of the row's text, 16 pixels at least.
+    [[nodiscard]] QSize iconSize() const;
 
     static constexpr int kPadding = 5;
 
@@ -61,6 +70,7 @@ private:
         return true;
     }
 
+    [[nodiscard]] QStyleOptionToolButton buttonOption(const QStyleOptionViewItem &option) const;
     [[nodiscard]] QSize buttonSize(const QStyleOptionViewItem &option) const;
     [[nodiscard]] int spacing(const QStyleOptionViewItem &option) const;
     void paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect, const QUuid &item,

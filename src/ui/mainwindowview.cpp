@@ -2,6 +2,7 @@
 
 #include "model/appdata.h"
 #include "platform/localized.h"
+#include "ui/itemrow.h"
 #include "ui/resultstableview.h"
 #include "ui/sidebar.h"
 #include "ui/uistyle.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-// The toolkit's default padding around the category summary.
+// The toolkit's default padding above and below the category summary.
 constexpr int kHeaderPadding = 12;
 
 } // namespace
@@ -65,7 +66,8 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     category->setSpacing(0);
 
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(kHeaderPadding, kHeaderPadding, kHeaderPadding, kHeaderPadding);
+    // Left and right as the rows below: one inset down the page.
+    header->setContentsMargins(ItemRow::kPadding, kHeaderPadding, ItemRow::kPadding, kHeaderPadding);
     m_summaryLabel = new QLabel;
     m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
     m_summaryLabel->setTextFormat(Qt::PlainText);

@@ -117,6 +117,64 @@ QColor selectionTint()
     return c;
 }
 
+QColor selectedRowBackground(const QPalette &palette)
+{
+    const QColor tint = selectionTint();
+    return mix(tint, palette.color(QPalette::Window), tint.alphaF());
+}
+
+namespace {
+
+// `colour` made lighter or darker, keeping its hue, until it reaches
+// `contrast` against every one of `backgrounds` (all light or all dark).
+QColor readableOn(const QColor &colour, std::initializer_list<QColor> backgrounds, double contrast)
+{
+    const auto reads = [&](const QColor &candidate) {
+        return std::ranges::all_of(backgrounds, [&](const QColor &b) { return contrastRatio(candidate, b) >= contrast; });
+    };
+    if (reads(colour))
+        return colour;
+    double darkest = 1.0;
+    for (const QColor &b : backgrounds)
+        darkest = std::min(darkest, relativeLuminance(b));
+    // Dark text on light backgrounds, light text on dark ones.
+    const double step = darkest > 0.18 ? -0.01 : 0.01;
+    const QColor hsl = colour.toHsl();
+    for (double lightness = hsl.lightnessF() + step; lightness > 0.0 && lightness < 1.0; lightness += step) {
+        // In whole 8-bit channels, as it will be drawn.
+        const QColor candidate(QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(lightness)).rgb());
+        if (reads(candidate))
+            return candidate;
+    }
+    return step < 0 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+} // namespace
+
+QColor pinkText(const QPalette &palette)
+{
+    return readableOn(pink(), {palette.color(QPalette::Window), selectedRowBackground(palette)}, kReadableContrast);
+}
+
+QColor capsuleTextColor()
+{
+    return Qt::white;
+}
+
+QColor capsuleColor(ButtonLook look)
+{
+    static const QColor normal = readableOn(pink(), {capsuleTextColor()}, kReadableContrast);
+    switch (look) {
+    case ButtonLook::normal:
+        break;
+    case ButtonLook::hovered:
+        return QColor(normal.darker(112).rgb());
+    case ButtonLook::pressed:
+        return QColor(normal.darker(130).rgb());
+    }
+    return normal;
+}
+
 double contrastRatio(const QColor &a, const QColor &b)
 {
     const double la = relativeLuminance(a);
@@ -196,9 +254,14 @@ bool isKeyboardFocus(Qt::FocusReason reason)
 
 void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QPalette &palette)
 {
+    drawFocusRing(painter, rect, radius, palette.color(QPalette::Active, QPalette::Highlight));
+}
+
+void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &color)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setPen(QPen(color, 2));
     painter.setBrush(Qt::NoBrush);
     const double inner = std::max(0.0, radius - 1);
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), inner, inner);

@@ -16,8 +16,22 @@ namespace UiStyle {
 
 [[nodiscard]] QColor pink();
 [[nodiscard]] QColor orange();
-// The pink highlight of the selected sidebar row.
+// The pink highlight of the selected sidebar row (translucent), and what it
+// makes of the palette's window colour.
 [[nodiscard]] QColor selectionTint();
+[[nodiscard]] QColor selectedRowBackground(const QPalette &palette);
+
+// Pink for text on the palette's window colour, the selected sidebar row
+// included: the pink nearest to pink() that reads at a contrast ratio of at
+// least 4.5 there, darker on light windows and lighter on dark ones.
+[[nodiscard]] QColor pinkText(const QPalette &palette);
+
+// The program's capsule buttons: white text on a pink that keeps a contrast
+// ratio of at least 4.5 with it, darker when hovered and darker still when
+// pressed; the keyboard's ring on it is white too.
+enum class ButtonLook { normal, hovered, pressed };
+[[nodiscard]] QColor capsuleColor(ButtonLook look);
+[[nodiscard]] QColor capsuleTextColor();
 
 // The contrast ratio of two opaque colours, from 1 (none) to 21 (black on white).
 [[nodiscard]] double contrastRatio(const QColor &a, const QColor &b);
@@ -51,6 +65,8 @@ void useSecondaryText(QWidget *label);
 // The ring that marks keyboard focus, just inside `rect`, in the palette's
 // highlight colour; `radius` is the shape's own corner radius.
 void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QPalette &palette);
+// The same in `color`, for shapes filled with a colour of their own.
+void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
 
 enum class TextStyle { largeTitle, headline, subheadline, body, footnote, caption };
 // Never smaller than the platform's small font.

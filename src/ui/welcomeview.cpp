@@ -7,6 +7,7 @@
 #include "platform/localized.h"
 #include "ui/accessiblebutton.h"
 #include "ui/buttonmodifier.h"
+#include "ui/elidedlabel.h"
 #include "ui/progressbar.h"
 #include "ui/qtalertpresenter.h"
 #include "ui/uistyle.h"
@@ -45,13 +46,6 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nul
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 // The application icon, drawn from its vector source whenever it is
 // painted: sharp at any scale, also after a move to a screen of another density.
 class IconView : public QWidget
@@ -74,49 +68,6 @@ protected:
 
 private:
     QSvgRenderer m_renderer;
-};
-
-// A label that shows as much of its text as fits, cutting in the middle,
-// so that a long path neither widens the page nor hides its last folder.
-class MiddleElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString &text)
-    {
-        if (text == m_fullText && !this->text().isEmpty())
-            return;
-        m_fullText = text;
-        setAccessibleName(text);
-        setToolTip(QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
-        updateGeometry();
-        elide();
-    }
-    [[nodiscard]] const QString &fullText() const { return m_fullText; }
-
-    QSize sizeHint() const override
-    {
-        const QMargins m = contentsMargins();
-        // The label's own height keeps descenders such as "_" inside it.
-        return {fontMetrics().horizontalAdvance(m_fullText) + m.left() + m.right() + 2, QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 4, sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, contentsRect().width())); }
-
-    QString m_fullText;
 };
 
 // A rectangle that is one click target as a whole, the gaps between its
@@ -247,10 +198,10 @@ WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m
     auto *location = new QVBoxLayout(m_locationBlock);
     location->setContentsMargins(0, 0, 0, 0);
     location->setSpacing(10);
-    auto *pathLabel = new MiddleElidedLabel;
+    auto *pathLabel = new ElidedLabel(Qt::ElideMiddle);
+    pathLabel->setShowsToolTip(true);
     m_selectedPathLabel = pathLabel;
     pathLabel->setObjectName(QStringLiteral("selectedPathLabel"));
-    pathLabel->setTextFormat(Qt::PlainText);
     pathLabel->setFont(UiStyle::font(UiStyle::TextStyle::caption));
     pathLabel->setAlignment(Qt::AlignCenter);
     UiStyle::useSecondaryText(pathLabel);
@@ -258,7 +209,7 @@ WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m
     changeLink->setObjectName(QStringLiteral("changeLocationLink"));
     m_locationBlock->setAccessibleName(changeLink->text());
     changeLink->setAlignment(Qt::AlignCenter);
-    setTextColor(changeLink, UiStyle::pink());
+    UiStyle::followPalette(changeLink, QPalette::WindowText, &UiStyle::pinkText);
     location->addWidget(pathLabel, 0, Qt::AlignHCenter);
     location->addWidget(changeLink, 0, Qt::AlignHCenter);
     // The labels take no clicks, so the block's rectangle is the target.
@@ -289,7 +240,7 @@ WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m
     m_totalLabel = plainLabel(formatSize(0), totalFont);
     m_totalLabel->setObjectName(QStringLiteral("totalLabel"));
     m_totalLabel->setAlignment(Qt::AlignCenter);
-    setTextColor(m_totalLabel, UiStyle::pink());
+    UiStyle::followPalette(m_totalLabel, QPalette::WindowText, &UiStyle::pinkText);
 
     m_barBox = new QWidget;
     m_barBox->setObjectName(QStringLiteral("progressBarBox"));
@@ -388,7 +339,7 @@ void WelcomeView::refresh()
     m_locationBlock->setVisible(path.has_value());
     if (path) {
         const QString selected = localized(QStringLiteral("Selected %@"), *path);
-        static_cast<MiddleElidedLabel *>(m_selectedPathLabel)->setFullText(selected);
+        m_selectedPathLabel->setFullText(selected);
         // Read out as the link's text, then the whole path the line may cut short.
         m_locationBlock->setAccessibleDescription(selected);
     }

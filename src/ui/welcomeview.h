@@ -9,6 +9,7 @@
 
 class AlertPresenter;
 class AppData;
+class ElidedLabel;
 class QLabel;
 class ProgressBar;
 
@@ -58,7 +59,7 @@ private:
     QLabel *m_analyzeButton = nullptr;
     QWidget *m_locationSpacer = nullptr;
     QWidget *m_locationBlock = nullptr;
-    QLabel *m_selectedPathLabel = nullptr; // a MiddleElidedLabel
+    ElidedLabel *m_selectedPathLabel = nullptr;
     QWidget *m_progressForm = nullptr;
     QLabel *m_totalLabel = nullptr;
     QWidget *m_barBox = nullptr;

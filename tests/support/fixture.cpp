@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -197,6 +198,12 @@ bool saveScreenshot(const QImage &image, const QString &name)
 ScreenshotPalette::ScreenshotPalette() : m_previous(QApplication::palette())
 {
     QApplication::setPalette(Palettes::named(qEnvironmentVariable("BRUSHWICK_SCREENSHOTS_PALETTE")));
+    // The icons of a desktop's theme, as a desktop session would give them;
+    // headless platforms have none.
+    if (const QString theme = qEnvironmentVariable("BRUSHWICK_SCREENSHOTS_ICON_THEME"); !theme.isEmpty()) {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
+        QIcon::setThemeName(theme);
+    }
 }
 
 ScreenshotPalette::~ScreenshotPalette()
