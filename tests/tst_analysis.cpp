@@ -22,6 +22,15 @@ QStringList names(const QList<AnalysisItem> &items)
     return out;
 }
 
+// Each group as "label total: names".
+QStringList describeGroups(const Analysis &a)
+{
+    QStringList out;
+    for (const auto &g : a.groupedItems())
+        out << QStringLiteral("%1 %2: %3").arg(g.group).arg(g.totalSize).arg(names(g.items).join(','));
+    return out;
+}
+
 QStringList groupNames(const Analysis &a)
 {
     QStringList out;
@@ -187,6 +196,104 @@ private Q_SLOTS:
         QCOMPARE(a.progress(), 0.75);
         a.countFailedItem();
         QCOMPARE(a.progress(), 1.0);
+    }
+
+    // An item put back returns to the place it left in the list when the
+    // order still holds there, else after the items of its size and larger;
+    // to its old place in its group when there still is one, else last, or
+    // in a group of its own when its label has none. Starting from
+    // A 30 x, B 20 x, C 20 y, D 10 x, E 5 (groups x: A B D, y: C).
+    void restoredItemReturnsToItsPlace_data()
+    {
+        QTest::addColumn<QStringList>("removed"); // in this order; the first is put back
+        QTest::addColumn<bool>("groupsCleared");  // the groups emptied before it comes back
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<quint64>("total");
+        QTest::newRow("before an item of equal size")
+            << QStringList{"B"} << false << QStringList{"A", "B", "C", "D", "E"}
+            << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
+        QTest::newRow("the first of its group")
+            << QStringList{"A"} << false << QStringList{"A", "B", "C", "D", "E"}
+            << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
+        QTest::newRow("the last, without a label")
+            << QStringList{"E"} << false << QStringList{"A", "B", "C", "D", "E"}
+            << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
+        QTest::newRow("the only item of its group")
+            << QStringList{"C"} << false << QStringList{"A", "B", "C", "D", "E"}
+            << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
+        QTest::newRow("its old place now past the end")
+            << QStringList{"D", "A", "B"} << false << QStringList{"C", "D", "E"}
+            << QStringList{"x 10: D", "y 20: C"} << quint64(35);
+        QTest::newRow("its old place now out of order")
+            << QStringList{"D", "A"} << false << QStringList{"B", "C", "D", "E"}
+            << QStringList{"x 30: B,D", "y 20: C"} << quint64(55);
+        QTest::newRow("its label in no group any more")
+            << QStringList{"B"} << true << QStringList{"A", "B", "C", "D", "E"}
+            << QStringList{"x 20: B"} << quint64(85);
+    }
+    void restoredItemReturnsToItsPlace()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(bool, groupsCleared);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, groups);
+        QFETCH(quint64, total);
+        Analysis a(AnalysisGroup::deviceSupport);
+        a.setItemsCount(7);
+        a.addItem(item("A", 30, "x"));
+        a.addItem(item("B", 20, "x"));
+        a.addItem(item("C", 20, "y"));
+        a.addItem(item("D", 10, "x"));
+        a.addItem(item("E", 5));
+        a.countFailedItem();
+        QList<AnalysisItem> taken;
+        for (const QString &name : removed) {
+            const qsizetype index = a.indexOfPath("/dev/" + name);
+            QVERIFY(index >= 0);
+            taken << a.items().at(index);
+            QVERIFY(a.removeTrashedItem("/dev/" + name));
+        }
+        if (groupsCleared)
+            a.setGroupedItems({});
+
+        QVERIFY(a.restoreTrashedItem(taken.front()));
+        QCOMPARE(names(a.items()), items);
+        QCOMPARE(describeGroups(a), groups);
+        QCOMPARE(a.totalSize(), total);
+        QCOMPARE(a.itemsCount(), 7);
+        QCOMPARE(a.analyzedCount(), 6);
+    }
+
+    // Putting back announces before anything changes, sums without
+    // wrapping, and puts an item back only once.
+    void restoreAnnouncesFirstAndSaturates()
+    {
+        constexpr quint64 huge = (quint64(1) << 63) - 1;
+        constexpr quint64 largest = std::numeric_limits<quint64>::max();
+        Analysis a(AnalysisGroup::deviceSupport);
+        for (const char *name : {"a", "b", "c"})
+            a.addItem(item(name, huge, "x"));
+        const AnalysisItem b = a.items().at(1);
+        const QList<AnalysisItem> before = a.items();
+        QVERIFY(a.removeTrashedItem("/dev/b"));
+
+        qsizetype seenAtFirst = -1;
+        QSignalSpy spy(&a, &Analysis::changed);
+        connect(&a, &Analysis::changed, this, [&] {
+            if (seenAtFirst < 0)
+                seenAtFirst = a.items().size();
+        });
+        QVERIFY(a.restoreTrashedItem(b));
+        QCOMPARE(seenAtFirst, 2);
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(a.items(), before);
+        QCOMPARE(a.totalSize(), largest);
+        QCOMPARE(a.groupedItems().at(0).totalSize, largest);
+
+        QVERIFY(!a.restoreTrashedItem(b));
+        QCOMPARE(a.items(), before);
+        QCOMPARE(names(a.groupedItems().at(0).items), (QStringList{"a", "b", "c"}));
     }
 
     void everyChangeIsAnnounced_data()

@@ -1,9 +1,11 @@
-// Moving items to the Trash, against a real freedesktop Trash in a home of
-// the test's own, and what the results list then removes from the analysis.
+// Moving items to the Trash and putting them back, against a real
+// freedesktop Trash in a home of the test's own, and what the results list
+// then removes from (or puts back into) the analysis.
 
 #include "model/analysis.h"
 #include "model/appdata.h"
 #include "model/itemtrash.h"
+#include "model/trashhistory.h"
 #include "platform/console.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
@@ -27,6 +29,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,18 +42,20 @@ constexpr char kChildFlag[] = "--trash-one";
 using Fixture::identityOf;
 
 // Moves whatever stands at `path` now, as if its folder were the developer folder.
-std::expected<void, TrashError> trashNow(const QString &path)
+std::expected<TrashedItem, TrashError> trashNow(const QString &path)
 {
     return moveToTrash(path, identityOf(path).value_or(FileIdentity{}), QFileInfo(path).path());
 }
 
-// An item as an analysis would have made it of what is at `path` now.
-AnalysisItem item(const QString &path, quint64 size, std::optional<QString> label = std::nullopt)
+// An item as an analysis would have made it of what is at `path` now, found
+// in the developer folder `developer` (by default the item's own folder).
+AnalysisItem item(const QString &path, quint64 size, std::optional<QString> label = std::nullopt,
+                  const QString &developer = {})
 {
     AnalysisItem made = AnalysisItem::make(path, QFileInfo(path).fileName(), size,
                                            QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::move(label));
     made.identity = identityOf(path);
-    made.developerFolder = QFileInfo(path).path();
+    made.developerFolder = developer.isEmpty() ? QFileInfo(path).path() : developer;
     return made;
 }
 
@@ -122,6 +127,16 @@ struct Snapshot {
     {
     }
     bool operator==(const Snapshot &) const = default;
+};
+
+// What stands in the way of putting an item back.
+enum class Obstacle {
+    pathTaken,            // a new folder made at its path
+    entryEmptied,         // its entry taken out of the Trash
+    entryReplaced,        // another folder under its entry's name in the Trash
+    filesFolderReplaced,  // the Trash's files/ made anew, the entry moved into it
+    folderSwappedForLink, // its folder renamed away, a link to another folder put in its place
+    folderRemoved,        // its folder gone
 };
 
 // What already holds a name in the Trash.
@@ -234,6 +249,39 @@ bool makeMarkedFolder(const QByteArray &path, const QByteArray &marker)
 {
     return QDir().mkpath(PathCodec::decode(path).section(QLatin1Char('/'), 0, -2)) && ::mkdir(path.constData(), 0755) == 0 &&
            writeBytes(path + "/marker", marker);
+}
+
+// Every entry below `root`, sorted, one line each: its path from `root`,
+// its inode, and what it holds (a file's bytes, a link's target, "folder").
+// Two equal lists are the same objects with the same names and contents.
+QList<QByteArray> treeOf(const QByteArray &root)
+{
+    QList<QByteArray> lines;
+    QList<QByteArray> folders{QByteArray()};
+    while (!folders.isEmpty()) {
+        const QByteArray relative = folders.takeLast();
+        for (const QByteArray &name : entriesOf(root + relative)) {
+            const QByteArray path = relative + '/' + name;
+            const QByteArray full = root + path;
+            struct stat st {};
+            if (::lstat(full.constData(), &st) != 0)
+                continue;
+            QByteArray content;
+            if (S_ISDIR(st.st_mode)) {
+                content = "folder";
+                folders << path;
+            } else if (S_ISLNK(st.st_mode)) {
+                char target[4096];
+                const ssize_t length = ::readlink(full.constData(), target, sizeof target);
+                content = "link to " + QByteArray(target, qMax<ssize_t>(length, 0));
+            } else {
+                content = readBytes(full);
+            }
+            lines << path + '\t' + QByteArray::number(qulonglong(st.st_ino)) + '\t' + content;
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 // A .trashinfo file as read back: complete only when it has exactly the
@@ -1407,6 +1455,266 @@ private Q_SLOTS:
             return entriesOf(data + "/Trash") == QList<QByteArray>{"files", "info"} ? 0 : 5;
         };
         QCOMPARE(asRoot ? Fixture::runUnprivileged(attempt) : attempt(), 0);
+    }
+
+    // An item moved to the Trash and put back is where it was, byte for byte:
+    // the same objects under the same names (one of them not UTF-8) with the
+    // same contents, its Trash entry and info file gone; and the analysis is
+    // as before the move, the item at its index (before an item of equal
+    // size) and in its group.
+    void putBackRestoresItemAndAnalysis()
+    {
+        const QByteArray developer = qgetenv("HOME") + "/putback-" + QByteArray::number(m_run) + "/Dev";
+        const QByteArray derived = developer + "/Xcode/DerivedData";
+        const QByteArray shop = derived + "/Shop-\xff";
+        QVERIFY(QDir().mkpath(PathCodec::decode(derived)));
+        for (const QByteArray &folder : {shop, shop + "/Build", shop + "/Build/Products"})
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QVERIFY(writeBytes(shop + "/Build/Products/caf\xe9.o", QByteArray(3000, 'o')));
+        QVERIFY(writeBytes(shop + "/info.plist", "<plist/>"));
+        QVERIFY(::symlink("Build/Products", (shop + "/Products").constData()) == 0);
+        for (const char *name : {"/Big-0", "/Tiny-2", "/Other-3"})
+            QVERIFY(makeMarkedFolder(derived + name, name));
+        const QString dev = PathCodec::decode(developer);
+        const auto found = [&](const char *name, quint64 size, const char *label) {
+            return item(PathCodec::decode(derived + name), size, QString::fromLatin1(label), dev);
+        };
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.setItemsCount(5);
+        analysis.addItem(found("/Big-0", 30, "x"));
+        analysis.addItem(found("/Shop-\xff", 20, "x"));
+        analysis.addItem(found("/Tiny-2", 20, "y"));
+        analysis.addItem(found("/Other-3", 10, "x"));
+        analysis.countFailedItem();
+        const Snapshot before(analysis);
+        const AnalysisItem shopItem = analysis.items().at(1);
+        QCOMPARE(shopItem.path, PathCodec::decode(shop));
+        const QList<QByteArray> tree = treeOf(developer);
+
+        const auto moved = moveItemToTrash(analysis, shopItem);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+        QCOMPARE(moved->originalPath, shopItem.path);
+        QCOMPARE(moved->within, dev);
+        QCOMPARE(moved->identity, *shopItem.identity);
+        const QByteArray trash = PathCodec::encode(homeTrash());
+        QCOMPARE(moved->trashedPath, PathCodec::decode(trash + "/files/Shop-\xff"));
+        QCOMPARE(moved->infoPath, PathCodec::decode(trash + "/info/Shop-\xff.trashinfo"));
+        QVERIFY(!exists(shopItem.path));
+        QVERIFY(readInfo(PathCodec::encode(moved->infoPath)).complete);
+        QCOMPARE(analysis.items().size(), 3);
+
+        QSignalSpy changes(&analysis, &Analysis::changed);
+        const auto restored = restoreItemFromTrash(analysis, shopItem, *moved);
+        QVERIFY2(restored.has_value(), restored ? "" : qPrintable(restored.error().error.fullDescription));
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(treeOf(developer), tree);
+        QCOMPARE(entriesOf(trash + "/files"), QList<QByteArray>());
+        QCOMPARE(entriesOf(trash + "/info"), QList<QByteArray>());
+        QVERIFY(Snapshot(analysis) == before);
+
+        // Back once: a second put-back finds nothing in the Trash.
+        const auto again = restoreItemFromTrash(analysis, shopItem, *moved);
+        QVERIFY(!again.has_value());
+        QCOMPARE(again.error().kind, RestoreError::Kind::gone);
+        QCOMPARE(treeOf(developer), tree);
+        QVERIFY(Snapshot(analysis) == before);
+    }
+
+    // A put-back that cannot be done as asked changes nothing: not the item
+    // in the Trash nor its info file, not what stands at or around its
+    // place, not the analysis; and it says why, with the kind of failure the
+    // window acts on.
+    void refusedPutBackChangesNothing_data()
+    {
+        QTest::addColumn<int>("obstacle");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        const int taken = int(RestoreError::Kind::taken), gone = int(RestoreError::Kind::gone),
+                  other = int(RestoreError::Kind::other);
+        QTest::newRow("path taken") << int(Obstacle::pathTaken) << taken << "something else now stands at its place";
+        QTest::newRow("entry taken out of the Trash") << int(Obstacle::entryEmptied) << gone << "no longer in the Trash";
+        QTest::newRow("entry replaced in the Trash") << int(Obstacle::entryReplaced) << gone
+                                                     << "another item has taken its place in the Trash";
+        QTest::newRow("trash files folder made anew") << int(Obstacle::filesFolderReplaced) << gone
+                                                      << "is not the one it was moved into";
+        QTest::newRow("folder swapped for a link") << int(Obstacle::folderSwappedForLink) << other
+                                                   << "DerivedData\u201D, a link inside the developer folder";
+        QTest::newRow("folder removed") << int(Obstacle::folderRemoved) << other << "DerivedData\u201D no longer exists";
+    }
+    void refusedPutBackChangesNothing()
+    {
+        QFETCH(int, obstacle);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        const QByteArray root = bytesOf(m_root);
+        const QByteArray derived = root + "/Dev/Xcode/DerivedData";
+        const QByteArray other = root + "/Other";
+        QVERIFY(makeMarkedFolder(derived + "/Shop-1", "shop"));
+        QVERIFY(makeMarkedFolder(derived + "/Tiny-2", "tiny"));
+        QVERIFY(makeMarkedFolder(other + "/Elsewhere", "not yours"));
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.addItem(item(PathCodec::decode(derived + "/Shop-1"), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        analysis.addItem(item(PathCodec::decode(derived + "/Tiny-2"), 10, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        const AnalysisItem shop = analysis.items().at(0);
+        const auto moved = moveItemToTrash(analysis, shop);
+        QVERIFY(moved.has_value());
+        const QByteArray trash = bytesOf(homeTrash());
+        const QByteArray entry = bytesOf(moved->trashedPath);
+
+        switch (Obstacle(obstacle)) {
+        case Obstacle::pathTaken:
+            QVERIFY(makeMarkedFolder(bytesOf(shop.path), "new"));
+            break;
+        case Obstacle::entryEmptied:
+            QVERIFY(::rename(entry.constData(), (root + "/emptied").constData()) == 0);
+            break;
+        case Obstacle::entryReplaced:
+            QVERIFY(::rename(entry.constData(), (root + "/emptied").constData()) == 0);
+            QVERIFY(makeMarkedFolder(entry, "stray"));
+            break;
+        case Obstacle::filesFolderReplaced:
+            QVERIFY(::rename((trash + "/files").constData(), (trash + "/files.old").constData()) == 0);
+            QVERIFY(::mkdir((trash + "/files").constData(), 0700) == 0);
+            QVERIFY(::rename((trash + "/files.old/Shop-1").constData(), entry.constData()) == 0);
+            break;
+        case Obstacle::folderSwappedForLink:
+            QVERIFY(::rename(derived.constData(), (derived + ".before").constData()) == 0);
+            QVERIFY(::symlink(other.constData(), derived.constData()) == 0);
+            break;
+        case Obstacle::folderRemoved:
+            QVERIFY(::rename(derived.constData(), (root + "/removed").constData()) == 0);
+            break;
+        }
+        const QList<QByteArray> trashTree = treeOf(trash);
+        const QList<QByteArray> tree = treeOf(root);
+        const Snapshot before(analysis);
+
+        const auto restored = restoreItemFromTrash(analysis, shop, *moved);
+        QVERIFY(!restored.has_value());
+        const RestoreError &error = restored.error();
+        QCOMPARE(int(error.kind), kind);
+        QVERIFY2(error.error.description.startsWith(
+                     QStringLiteral("The item \u201C%1\u201D couldn\u2019t be put back from the Trash: ").arg(shop.path)),
+                 qPrintable(error.error.description));
+        QVERIFY2(error.error.description.contains(reason), qPrintable(error.error.description));
+        QVERIFY2(error.error.fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=")),
+                 qPrintable(error.error.fullDescription));
+        QVERIFY(error.error.fullDescription.contains(error.error.description));
+        QCOMPARE(treeOf(trash), trashTree);
+        QCOMPARE(treeOf(root), tree);
+        QVERIFY(Snapshot(analysis) == before);
+    }
+
+    // Undo works through the moves most recent first, each item back in
+    // place and in the analysis; then there is nothing left to undo.
+    void undoPutsBackMostRecentFirst()
+    {
+        const QString developer = m_root + QStringLiteral("/Dev");
+        const QString a = developer + QStringLiteral("/a"), b = developer + QStringLiteral("/b");
+        Fixture::writeFile(a + QStringLiteral("/f"), QByteArray("a"));
+        Fixture::writeFile(b + QStringLiteral("/f"), QByteArray("b"));
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.addItem(item(a, 20, QStringLiteral("x"), developer));
+        analysis.addItem(item(b, 10, QStringLiteral("x"), developer));
+        const Snapshot before(analysis);
+        TrashHistory history;
+        QSignalSpy changes(&history, &TrashHistory::changed);
+        QVERIFY(history.isEmpty());
+        QVERIFY(!history.last());
+        for (const AnalysisItem &listed : QList<AnalysisItem>(analysis.items())) {
+            const auto moved = moveItemToTrash(analysis, listed);
+            QVERIFY(moved.has_value());
+            history.record(analysis, listed, *moved);
+        }
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(analysis.items().isEmpty());
+        QVERIFY(!history.isEmpty());
+        QCOMPARE(history.last()->item.path, b);
+        QCOMPARE(history.last()->trashed.originalPath, b);
+        QCOMPARE(history.last()->analysis.data(), &analysis);
+
+        auto undone = history.undoLast();
+        QVERIFY(undone && undone->outcome.has_value());
+        QCOMPARE(undone->item.path, b);
+        QVERIFY(exists(b + QStringLiteral("/f")));
+        QVERIFY(!exists(a));
+        QCOMPARE(names(analysis.items()), QStringList{"b"});
+        QCOMPARE(history.last()->item.path, a);
+
+        undone = history.undoLast();
+        QVERIFY(undone && undone->outcome.has_value());
+        QCOMPARE(undone->item.path, a);
+        QCOMPARE(readBytes(bytesOf(a) + "/f"), QByteArray("a"));
+        QVERIFY(history.isEmpty());
+        QCOMPARE(changes.count(), 4);
+        QVERIFY(Snapshot(analysis) == before);
+        QVERIFY(!history.undoLast().has_value());
+        QCOMPARE(changes.count(), 4);
+    }
+
+    // A move whose place is taken stays to be undone once the place is free;
+    // one that can never come back (gone from the Trash, or its analysis
+    // gone) is dropped, touching nothing on disk.
+    void undoKeepsOnlyWhatMayComeBack_data()
+    {
+        QTest::addColumn<int>("obstacle"); // -1: the analysis is gone
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("path taken: kept") << int(Obstacle::pathTaken) << int(RestoreError::Kind::taken) << true;
+        QTest::newRow("gone from the Trash: dropped") << int(Obstacle::entryEmptied) << int(RestoreError::Kind::gone) << false;
+        QTest::newRow("analysis gone: dropped") << -1 << int(RestoreError::Kind::other) << false;
+    }
+    void undoKeepsOnlyWhatMayComeBack()
+    {
+        QFETCH(int, obstacle);
+        QFETCH(int, kind);
+        QFETCH(bool, kept);
+        const QString developer = m_root + QStringLiteral("/Dev");
+        const QString path = developer + QStringLiteral("/Shop-1");
+        Fixture::writeFile(path + QStringLiteral("/f"), QByteArray("shop"));
+        auto analysis = std::make_unique<Analysis>(AnalysisGroup::derivedData);
+        analysis->addItem(item(path, 20, QStringLiteral("x"), developer));
+        const AnalysisItem shop = analysis->items().at(0);
+        TrashHistory history;
+        const auto moved = moveItemToTrash(*analysis, shop);
+        QVERIFY(moved.has_value());
+        history.record(*analysis, shop, *moved);
+        switch (obstacle) {
+        case int(Obstacle::pathTaken):
+            Fixture::writeFile(path + QStringLiteral("/new"), QByteArray("new"));
+            break;
+        case int(Obstacle::entryEmptied):
+            QVERIFY(QDir().rename(moved->trashedPath, m_root + QStringLiteral("/emptied")));
+            break;
+        default:
+            analysis.reset();
+            break;
+        }
+        const QList<QByteArray> trashTree = treeOf(bytesOf(homeTrash()));
+        const QList<QByteArray> tree = treeOf(bytesOf(m_root));
+        QSignalSpy changes(&history, &TrashHistory::changed);
+
+        const auto undone = history.undoLast();
+        QVERIFY(undone.has_value());
+        QCOMPARE(undone->item, shop);
+        QVERIFY(!undone->outcome.has_value());
+        QCOMPARE(int(undone->outcome.error().kind), kind);
+        QCOMPARE(treeOf(bytesOf(homeTrash())), trashTree);
+        QCOMPARE(treeOf(bytesOf(m_root)), tree);
+        QCOMPARE(history.isEmpty(), !kept);
+        QCOMPARE(changes.count(), kept ? 0 : 1);
+        if (!kept)
+            return;
+        QCOMPARE(history.last()->item, shop);
+        QVERIFY(analysis->items().isEmpty());
+
+        // The place freed, the same Undo now works.
+        QVERIFY(QDir(path).removeRecursively());
+        const auto retried = history.undoLast();
+        QVERIFY(retried && retried->outcome.has_value());
+        QCOMPARE(readBytes(bytesOf(path) + "/f"), QByteArray("shop"));
+        QCOMPARE(analysis->items(), QList<AnalysisItem>{shop});
+        QVERIFY(history.isEmpty());
     }
 
 private:

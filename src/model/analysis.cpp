@@ -89,6 +89,7 @@ void Analysis::setItems(QList<AnalysisItem> items)
     Q_EMIT changed();
     m_pending.clear();
     m_items = std::move(items);
+    m_removedPlaces.clear();
 }
 
 void Analysis::setGroupedItems(QList<AnalysisItemGroup> groups)
@@ -207,35 +208,91 @@ bool Analysis::removeTrashedItem(const QString &path)
     if (position < 0)
         return false;
     const AnalysisItem removed = items()[position];
+    RemovedPlace place{position, -1};
     modifyItems([position](QList<AnalysisItem> &list) { list.removeAt(position); });
+    recomputeTotalSize();
 
-    // Recomputed from what is left, never decremented.
+    const qsizetype groupIndex = indexOfGroup(removed.groupLabel);
+    if (groupIndex >= 0) {
+        // Only the first group with the label; an emptied group stays, nothing is re-sorted.
+        modifyGroupedItems([groupIndex, &removed, &place](QList<AnalysisItemGroup> &list) {
+            AnalysisItemGroup &group = list[groupIndex];
+            const auto sameItem = [&removed](const AnalysisItem &item) { return item.id == removed.id; };
+            const auto found = std::find_if(group.items.cbegin(), group.items.cend(), sameItem);
+            if (found != group.items.cend())
+                place.indexInGroup = found - group.items.cbegin();
+            group.items.removeIf(sameItem);
+            recomputeGroupTotal(group);
+        });
+    }
+    m_removedPlaces.insert(removed.id, place);
+    return true;
+}
+
+bool Analysis::restoreTrashedItem(const AnalysisItem &item)
+{
+    announceChange();
+
+    const QList<AnalysisItem> &list = items();
+    if (std::any_of(list.cbegin(), list.cend(), [&item](const AnalysisItem &listed) { return listed.id == item.id; }))
+        return false;
+    const RemovedPlace place = m_removedPlaces.take(item.id);
+    // Its old place if the order still holds there, else after the items of
+    // its size and larger, as addItem would have put it.
+    const auto fits = [&list, &item](qsizetype i) {
+        return i >= 0 && i <= list.size() && (i == 0 || list[i - 1].totalSize >= item.totalSize) &&
+               (i == list.size() || list[i].totalSize <= item.totalSize);
+    };
+    qsizetype index = place.index;
+    if (!fits(index)) {
+        index = std::upper_bound(list.cbegin(), list.cend(), item.totalSize,
+                                 [](quint64 size, const AnalysisItem &listed) { return size > listed.totalSize; }) -
+                list.cbegin();
+    }
+    modifyItems([index, &item](QList<AnalysisItem> &items) { items.insert(index, item); });
+    recomputeTotalSize();
+
+    const qsizetype groupIndex = indexOfGroup(item.groupLabel);
+    if (groupIndex < 0) {
+        // No group has its label any more (or it has none): as it was first grouped.
+        mergeIntoGroups(item);
+        return true;
+    }
+    modifyGroupedItems([groupIndex, &item, &place](QList<AnalysisItemGroup> &groups) {
+        AnalysisItemGroup &group = groups[groupIndex];
+        const qsizetype at = place.indexInGroup;
+        group.items.insert(at >= 0 && at <= group.items.size() ? at : group.items.size(), item);
+        recomputeGroupTotal(group);
+    });
+    return true;
+}
+
+void Analysis::recomputeTotalSize()
+{
+    // Recomputed from the list, never decremented.
     quint64 total = 0;
     for (const auto &item : items())
         total = addSizes(total, item.totalSize);
     setTotalSize(total);
+}
 
-    if (!removed.groupLabel)
-        return true;
-    qsizetype groupIndex = -1;
+void Analysis::recomputeGroupTotal(AnalysisItemGroup &group)
+{
+    quint64 total = 0;
+    for (const auto &item : std::as_const(group.items))
+        total = addSizes(total, item.totalSize);
+    group.totalSize = total;
+}
+
+qsizetype Analysis::indexOfGroup(const std::optional<QString> &label) const
+{
+    if (!label)
+        return -1;
     for (qsizetype i = 0; i < m_groupedItems.size(); ++i) {
-        if (textEquals(m_groupedItems[i].group, *removed.groupLabel)) {
-            groupIndex = i;
-            break;
-        }
+        if (textEquals(m_groupedItems[i].group, *label))
+            return i;
     }
-    if (groupIndex < 0)
-        return true;
-    // Only the first group with the label; an emptied group stays, nothing is re-sorted.
-    modifyGroupedItems([groupIndex, &removed](QList<AnalysisItemGroup> &list) {
-        AnalysisItemGroup &group = list[groupIndex];
-        group.items.removeIf([&removed](const AnalysisItem &item) { return item.id == removed.id; });
-        quint64 groupTotal = 0;
-        for (const auto &item : std::as_const(group.items))
-            groupTotal = addSizes(groupTotal, item.totalSize);
-        group.totalSize = groupTotal;
-    });
-    return true;
+    return -1;
 }
 
 qsizetype Analysis::indexOfPath(const QString &path) const

@@ -3,8 +3,10 @@
 #include "model/analysisgroup.h"
 #include "model/analysisitem.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QUuid>
 
 #include <functional>
 
@@ -66,6 +68,15 @@ public:
     // over one equal only up to Unicode normalisation: on disk those are two
     // items. False when no item has that path.
     bool removeTrashedItem(const QString &path);
+    // The change of state after `item`, taken out by removeTrashedItem, was
+    // put back from the Trash (see restoreItemFromTrash): it goes back into
+    // items() at the place it left when that still keeps the largest-first
+    // order, else after the items of its size and larger; into the first
+    // group with its label at its old place there (at the end when that is
+    // no longer a place), or into a new group as mergeIntoGroups would add
+    // it; the totals are recomputed. Counts stay, as the removal left them.
+    // False, with nothing changed, when an item with its id is listed.
+    bool restoreTrashedItem(const AnalysisItem &item);
     // The position in items() of the item removeTrashedItem(path) would
     // remove, or -1.
     [[nodiscard]] qsizetype indexOfPath(const QString &path) const;
@@ -77,6 +88,10 @@ Q_SIGNALS:
 
 private:
     void flushPending() const;
+    void recomputeTotalSize();
+    static void recomputeGroupTotal(AnalysisItemGroup &group);
+    // The first group whose label equals `label`, or -1.
+    [[nodiscard]] qsizetype indexOfGroup(const std::optional<QString> &label) const;
 
     const AnalysisGroup m_group;
     qint64 m_itemsCount = 0;
@@ -91,4 +106,11 @@ private:
     QList<UnmeasuredItem> m_unmeasuredItems;
     // NFC form of each group's label, in step with m_groupedItems.
     QList<QString> m_groupKeys;
+    // Where each item removeTrashedItem took out stood, by its id, for
+    // restoreTrashedItem. A new list (setItems) makes them meaningless.
+    struct RemovedPlace {
+        qsizetype index = -1;
+        qsizetype indexInGroup = -1;
+    };
+    QHash<QUuid, RemovedPlace> m_removedPlaces;
 };

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-std::expected<void, TrashError> moveItemToTrash(Analysis &analysis, const AnalysisItem &item)
+std::expected<TrashedItem, TrashError> moveItemToTrash(Analysis &analysis, const AnalysisItem &item)
 {
     if (!item.identity)
         return std::unexpected(
@@ -15,4 +15,13 @@ std::expected<void, TrashError> moveItemToTrash(Analysis &analysis, const Analys
     if (moved)
         analysis.removeTrashedItem(item.path);
     return moved;
+}
+
+std::expected<void, RestoreError> restoreItemFromTrash(Analysis &analysis, const AnalysisItem &item,
+                                                       const TrashedItem &trashed)
+{
+    auto restored = restoreFromTrash(trashed);
+    if (restored)
+        analysis.restoreTrashedItem(item);
+    return restored;
 }

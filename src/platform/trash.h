@@ -18,6 +18,22 @@ struct TrashError {
 // error `code` in the full description.
 [[nodiscard]] TrashError trashError(const QString &path, int code, const QString &reason);
 
+// Where a moved item went: enough to put it back.
+struct TrashedItem {
+    QString originalPath;   // where it was, as given to moveToTrash
+    QString trashedPath;    // where it is now: <trash>/files/<entry> on Linux, the resulting path on macOS
+    QString infoPath;       // Linux: its <trash>/info/<entry>.trashinfo; empty on macOS
+    FileIdentity identity;  // the object moved (a rename keeps it)
+    QString within;         // the developer folder it was moved from
+    // The folders it went into (files/ and info/ on Linux; on macOS the
+    // folder of trashedPath, and no info folder), as they were at the move:
+    // a trash emptied and made anew since holds none of what was moved.
+    FileIdentity filesFolder;
+    FileIdentity infoFolder;
+
+    friend bool operator==(const TrashedItem &, const TrashedItem &) = default;
+};
+
 // Moves the file or folder at `path` into the current user's Trash, the way
 // the desktop does it, so that it can be put back from there. Synchronous.
 // On failure the item is left where it was.
@@ -33,5 +49,26 @@ struct TrashError {
 // or the top-directory trash of the item's own file system; the .trashinfo is
 // written and flushed before the item moves).
 // macOS: the system Trash.
-[[nodiscard]] std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
-                                                         const QString &within);
+[[nodiscard]] std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
+                                                                const QString &within);
+
+// Why a put-back failed.
+struct RestoreError {
+    enum class Kind {
+        taken, // something stands at the original path
+        gone,  // the entry is no longer in the Trash (or is another object now)
+        other,
+    };
+    Kind kind = Kind::other;
+    // "The item “path” couldn’t be put back from the Trash: reason." and the
+    // full description with the code, as trashError() words them.
+    TrashError error;
+};
+
+[[nodiscard]] RestoreError restoreError(RestoreError::Kind kind, const QString &path, int code, const QString &reason);
+
+// Puts a moved item back at its original path. On any failure nothing
+// changes: nothing is ever replaced there, and only the very object that was
+// moved comes back, into its folder reached the way the move reached it (no
+// link below `within`). On Linux its .trashinfo goes once the item is back.
+[[nodiscard]] std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item);

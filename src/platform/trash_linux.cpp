@@ -563,7 +563,8 @@ qsizetype nameLimit(int dirFd)
     return limit > 0 ? qsizetype(limit) : 255;
 }
 
-std::expected<void, Failure> moveInto(TrashFolder &trash, int folderFd, const ItemPath &item, const QByteArray &infoPath)
+// Moves the item into `trash`; its name in files/ on success.
+std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, const ItemPath &item, const QByteArray &infoPath)
 {
     const QByteArray data = infoText(infoPath);
     // Names of up to 255 bytes are allowed, but the info file adds ".trashinfo".
@@ -594,7 +595,7 @@ std::expected<void, Failure> moveInto(TrashFolder &trash, int folderFd, const It
         ::fsync(trash.info.get());
         const int code = renameNoReplace(folderFd, item.name, trash.files.get(), name);
         if (code == 0)
-            return {};
+            return name;
         ::unlinkat(trash.info.get(), infoName.constData(), 0);
         if (code == EEXIST)
             continue; // the name was taken in files/ meanwhile
@@ -630,7 +631,23 @@ Failure reachFailure(const SafeResolve::Failure &failure)
     return systemFailure(failure.code);
 }
 
-std::expected<void, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected, const QByteArray &within)
+std::optional<FileIdentity> identityOfOpen(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// Where trashItem put the item.
+struct Moved {
+    QByteArray trashedPath;
+    QByteArray infoPath;
+    FileIdentity filesFolder;
+    FileIdentity infoFolder;
+};
+
+std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected, const QByteArray &within)
 {
     const auto item = splitItemPath(bytes);
     if (!item)
@@ -693,17 +710,148 @@ std::expected<void, Failure> trashItem(const QByteArray &bytes, const FileIdenti
     }
     if (!trash)
         return std::unexpected(trash.error());
-    return moveInto(*trash, folder.get(), *item, infoPath);
+    // Taken before the move, so a moved item always comes with all a put-back needs.
+    const auto filesFolder = identityOfOpen(trash->files.get());
+    const auto infoFolder = identityOfOpen(trash->info.get());
+    if (!filesFolder || !infoFolder)
+        return std::unexpected(systemFailure(errno));
+    const auto name = moveInto(*trash, folder.get(), *item, infoPath);
+    if (!name)
+        return std::unexpected(name.error());
+    return Moved{trash->location + "/files/" + *name, trash->location + "/info/" + *name + kInfoSuffix, *filesFolder,
+                 *infoFolder};
+}
+
+// ---- Putting back ---------------------------------------------------------
+
+struct RestoreFailure {
+    RestoreError::Kind kind = RestoreError::Kind::other;
+    Failure failure;
+};
+
+std::unexpected<RestoreFailure> goneFailure(int code, const QString &reason)
+{
+    return std::unexpected(RestoreFailure{RestoreError::Kind::gone, {code, reason}});
+}
+
+std::unexpected<RestoreFailure> otherFailure(Failure failure)
+{
+    return std::unexpected(RestoreFailure{RestoreError::Kind::other, std::move(failure)});
+}
+
+// Opens the trash folder `path` (files/ or info/) and checks that it is the
+// one the item went into. The home Trash may be reached through a link of
+// the user's own, as the move accepted it, so links are followed here; the
+// identity check is what makes sure it is still that folder.
+std::expected<Fd, RestoreFailure> openTrashedFolder(const QByteArray &path, const FileIdentity &identity)
+{
+    Fd fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid()) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return goneFailure(code, QStringLiteral("the trash folder %1 no longer exists").arg(quoted(path)));
+        return otherFailure(cannotReach(path, code));
+    }
+    if (identityOfOpen(fd.get()) != identity)
+        return goneFailure(ESTALE, QStringLiteral("the trash folder %1 is not the one it was moved into").arg(quoted(path)));
+    return fd;
+}
+
+// A path recorded at the move, split at its last slash as it was joined
+// there; none when it does not name an entry in a folder.
+std::optional<ItemPath> splitRecordedPath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!path.startsWith('/') || path.contains('\0') || slash == path.size() - 1)
+        return std::nullopt;
+    return ItemPath{folderOf(path), path.mid(slash + 1)};
+}
+
+std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
+{
+    const auto original = splitItemPath(PathCodec::encode(item.originalPath));
+    if (!original)
+        return otherFailure(original.error());
+    const auto entry = splitRecordedPath(PathCodec::encode(item.trashedPath));
+    const auto info = splitRecordedPath(PathCodec::encode(item.infoPath));
+    if (!entry || !info)
+        return otherFailure({EINVAL, QStringLiteral("its place in the Trash is not plainly named")});
+
+    const auto files = openTrashedFolder(entry->folder, item.filesFolder);
+    if (!files)
+        return std::unexpected(files.error());
+    const auto infos = openTrashedFolder(info->folder, item.infoFolder);
+    if (!infos)
+        return std::unexpected(infos.error());
+
+    // Only the object that was moved comes back: an entry emptied from the
+    // Trash, or another one under its name since, is not what was asked for.
+    struct stat trashed {};
+    if (::fstatat(files->get(), entry->name.constData(), &trashed, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int code = errno;
+        if (code == ENOENT)
+            return goneFailure(code, QStringLiteral("it is no longer in the Trash"));
+        return otherFailure(systemFailure(code));
+    }
+    if (FileIdentity{quint64(trashed.st_dev), quint64(trashed.st_ino)} != item.identity)
+        return goneFailure(ESTALE, QStringLiteral("another item has taken its place in the Trash"));
+
+    // Its folder reached as the move reached it: never through a link below
+    // the developer folder, so a folder swapped for a link since cannot lead
+    // the item out of it.
+    const QByteArray within = PathCodec::encode(item.within);
+    const auto below = SafeResolve::stepsBelow(within, original->folder);
+    if (!below)
+        return otherFailure({EINVAL, QStringLiteral("it does not lie in the developer folder %1").arg(quoted(within))});
+    auto reached = SafeResolve::openFolder(within, *below);
+    if (!reached) {
+        const SafeResolve::Failure &failure = reached.error();
+        if (failure.kind == SafeResolve::Failure::Kind::system && failure.code == ENOENT)
+            return otherFailure(
+                {ENOENT, QStringLiteral("its folder %1 no longer exists").arg(quoted(original->folder))});
+        return otherFailure(reachFailure(failure));
+    }
+    const Fd folder = std::move(*reached);
+
+    const int code = renameNoReplace(files->get(), entry->name, folder.get(), original->name);
+    if (code == EEXIST)
+        return std::unexpected(
+            RestoreFailure{RestoreError::Kind::taken, {code, QStringLiteral("something else now stands at its place")}});
+    if (code == EXDEV)
+        return otherFailure({code, QStringLiteral("it is on another file system than its place")});
+    if (code != 0)
+        return otherFailure(systemFailure(code));
+
+    // The item is back whatever happens to its info file now. Should it stay,
+    // it is harmless: it names an entry that is not there, and a later move
+    // never reuses its name. So a failure here is not the put-back's.
+    ::unlinkat(infos->get(), info->name.constData(), 0);
+    return {};
 }
 
 } // namespace
 
-std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
+std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
 {
     // Qt's own QFile::moveToTrash is not used here: with no ~/.local/share it
     // moves the item into the current folder and reports success.
     const auto moved = trashItem(PathCodec::encode(path), expected, PathCodec::encode(within));
-    if (moved)
+    if (!moved)
+        return std::unexpected(trashError(path, moved.error().code, moved.error().reason));
+    return TrashedItem{path,
+                       PathCodec::decode(moved->trashedPath),
+                       PathCodec::decode(moved->infoPath),
+                       expected,
+                       within,
+                       moved->filesFolder,
+                       moved->infoFolder};
+}
+
+std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
+{
+    const auto restored = restoreItem(item);
+    if (restored)
         return {};
-    return std::unexpected(trashError(path, moved.error().code, moved.error().reason));
+    const RestoreFailure &failure = restored.error();
+    return std::unexpected(restoreError(failure.kind, item.originalPath, failure.failure.code, failure.failure.reason));
 }

@@ -2,48 +2,182 @@
 
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
+#include "platform/uniquefd.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
+namespace {
 
-std::expected<void, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+std::optional<FileIdentity> identityAt(int folder, const char *name)
+{
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// The folder part and the name of an absolute path; none when the path does
+// not plainly name an entry in a folder.
+struct SplitPath {
+    QByteArray folder;
+    QByteArray name;
+};
+
+std::optional<SplitPath> splitPath(const QByteArray &bytes)
+{
+    const qsizetype slash = bytes.lastIndexOf('/');
+    if (!bytes.startsWith('/') || bytes.contains('\0') || slash == bytes.size() - 1)
+        return std::nullopt;
+    return SplitPath{slash == 0 ? QByteArray("/") : bytes.left(slash), bytes.mid(slash + 1)};
+}
+
+// The folder of `path` reached from "/" step by step, with no link below
+// `within`, as a move or a put-back must reach it.
+std::expected<UniqueFd, std::pair<int, QString>> reachFolder(const QByteArray &folder, const QByteArray &within)
+{
+    const auto below = SafeResolve::stepsBelow(within, folder);
+    if (!below)
+        return std::unexpected(std::pair{EINVAL, QStringLiteral("it does not lie in the developer folder")});
+    auto reached = SafeResolve::openFolder(within, *below);
+    if (!reached) {
+        const SafeResolve::Failure &failure = reached.error();
+        QString reason;
+        switch (failure.kind) {
+        case SafeResolve::Failure::Kind::foreignLink:
+            reason = QStringLiteral("its path passes through \u201C%1\u201D, a link that belongs to another user")
+                         .arg(PathCodec::decode(failure.path));
+            break;
+        case SafeResolve::Failure::Kind::linkBelow:
+            reason = QStringLiteral("its path passes through \u201C%1\u201D, a link inside the developer folder")
+                         .arg(PathCodec::decode(failure.path));
+            break;
+        case SafeResolve::Failure::Kind::changed:
+            reason = QStringLiteral("it changed since it was analysed");
+            break;
+        case SafeResolve::Failure::Kind::system:
+            reason = failure.code == ENOENT
+                         ? QStringLiteral("its folder \u201C%1\u201D no longer exists").arg(PathCodec::decode(folder))
+                         : systemReason(failure.code);
+            break;
+        }
+        return std::unexpected(std::pair{failure.code, reason});
+    }
+    return std::move(*reached);
+}
+
+} // namespace
+
+std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
 {
     // The system moves by path, so the check comes just before it: the
     // folder reached step by step, and the object there the one measured.
     const QByteArray bytes = PathCodec::encode(path);
-    const qsizetype slash = bytes.lastIndexOf('/');
-    if (!bytes.startsWith('/') || bytes.contains('\0') || slash == bytes.size() - 1)
+    const auto split = splitPath(bytes);
+    if (!split)
         return std::unexpected(trashError(path, EINVAL, QStringLiteral("its path is not plain")));
-    // The item's folder must lie in `within`; below it no link is followed.
-    const QByteArray anchor = PathCodec::encode(within);
-    const auto below = SafeResolve::stepsBelow(anchor, slash == 0 ? QByteArray() : bytes.left(slash));
-    if (!below)
-        return std::unexpected(trashError(path, EINVAL, QStringLiteral("it does not lie in the developer folder")));
-    const auto folder = SafeResolve::openFolder(anchor, *below);
-    if (!folder) {
-        const int code = folder.error().code;
-        return std::unexpected(trashError(path, code, folder.error().kind == SafeResolve::Failure::Kind::system
-                                                       ? QString::fromLocal8Bit(std::strerror(code))
-                                                       : QStringLiteral("it changed since it was analysed")));
+    const auto folder = reachFolder(split->folder, PathCodec::encode(within));
+    if (!folder)
+        return std::unexpected(trashError(path, folder.error().first, folder.error().second));
+    const auto seen = identityAt(folder->get(), split->name.constData());
+    if (!seen) {
+        const int code = errno;
+        return std::unexpected(trashError(path, code, systemReason(code)));
     }
-    struct stat st {};
-    if (::fstatat(folder->get(), bytes.mid(slash + 1).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::unexpected(trashError(path, errno, QString::fromLocal8Bit(std::strerror(errno))));
-    if (FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != expected)
+    if (*seen != expected)
         return std::unexpected(trashError(path, ESTALE, QStringLiteral("it changed since it was analysed")));
 
     QFile file(path);
-    if (file.moveToTrash())
-        return {};
-    // QFile keeps only a sentence; the code is its FileError value.
-    TrashError error;
-    error.description = file.errorString();
-    error.fullDescription = QStringLiteral("Error Domain=QFileDevice Code=%1 \"%2\" UserInfo={path=%3}")
-                                .arg(int(file.error()))
-                                .arg(error.description, path);
-    return std::unexpected(std::move(error));
+    if (!file.moveToTrash()) {
+        // QFile keeps only a sentence; the code is its FileError value.
+        TrashError error;
+        error.description = file.errorString();
+        error.fullDescription = QStringLiteral("Error Domain=QFileDevice Code=%1 \"%2\" UserInfo={path=%3}")
+                                    .arg(int(file.error()))
+                                    .arg(error.description, path);
+        return std::unexpected(std::move(error));
+    }
+    // On success QFile names the item where it now is, in the Trash.
+    TrashedItem moved;
+    moved.originalPath = path;
+    moved.trashedPath = file.fileName();
+    moved.identity = expected;
+    moved.within = within;
+    // The folder it went into, as it is now; an unknown one (all zero) makes
+    // a later put-back say the item is gone rather than guess.
+    if (const auto trashed = splitPath(PathCodec::encode(moved.trashedPath))) {
+        UniqueFd trash(::open(trashed->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (trash.isValid() && ::fstat(trash.get(), &st) == 0)
+            moved.filesFolder = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    }
+    return moved;
+}
+
+std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
+{
+    const QString &path = item.originalPath;
+    const auto original = splitPath(PathCodec::encode(path));
+    const auto trashed = splitPath(PathCodec::encode(item.trashedPath));
+    if (!original || !trashed)
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, EINVAL, QStringLiteral("its path is not plain")));
+
+    // The trash folder it went into, and in it the very object that was moved.
+    UniqueFd trash(::open(trashed->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!trash.isValid()) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return std::unexpected(
+                restoreError(RestoreError::Kind::gone, path, code, QStringLiteral("it is no longer in the Trash")));
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+    }
+    struct stat trashStat {};
+    if (::fstat(trash.get(), &trashStat) != 0) {
+        const int code = errno;
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+    }
+    if (FileIdentity{quint64(trashStat.st_dev), quint64(trashStat.st_ino)} != item.filesFolder)
+        return std::unexpected(
+            restoreError(RestoreError::Kind::gone, path, ESTALE, QStringLiteral("it is no longer in the Trash")));
+    const auto seen = identityAt(trash.get(), trashed->name.constData());
+    if (!seen) {
+        const int code = errno;
+        if (code == ENOENT)
+            return std::unexpected(
+                restoreError(RestoreError::Kind::gone, path, code, QStringLiteral("it is no longer in the Trash")));
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+    }
+    if (*seen != item.identity)
+        return std::unexpected(restoreError(RestoreError::Kind::gone, path, ESTALE,
+                                            QStringLiteral("another item has taken its place in the Trash")));
+
+    const auto folder = reachFolder(original->folder, PathCodec::encode(item.within));
+    if (!folder)
+        return std::unexpected(
+            restoreError(RestoreError::Kind::other, path, folder.error().first, folder.error().second));
+
+    // Never replaces what stands at its place now.
+    if (::renameatx_np(trash.get(), trashed->name.constData(), folder->get(), original->name.constData(), RENAME_EXCL) != 0) {
+        const int code = errno;
+        if (code == EEXIST)
+            return std::unexpected(restoreError(RestoreError::Kind::taken, path, code,
+                                                QStringLiteral("something else now stands at its place")));
+        if (code == EXDEV)
+            return std::unexpected(restoreError(RestoreError::Kind::other, path, code,
+                                                QStringLiteral("it is on another file system than its place")));
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+    }
+    return {};
 }
