@@ -24,6 +24,7 @@
 #include "ui/resultstableview.h"
 #include "ui/sidebar.h"
 #include "ui/sidebarrow.h"
+#include "ui/undobar.h"
 #include "ui/welcomeview.h"
 
 #include <QApplication>
@@ -399,6 +400,12 @@ void TestEndToEnd::screenshots()
     shoot(*window, QStringLiteral("05-category-grouped"));
     window->view()->selectCategory(data.simulators());
     shoot(*window, QStringLiteral("06-category-plain"));
+    // A simulator moved to the Trash, and put back.
+    QVERIFY(window->view()->resultsView()->trashItem(data.simulators()->items().first()));
+    shoot(*window, QStringLiteral("09-moved-to-trash"));
+    window->view()->undoLastMove();
+    shoot(*window, QStringLiteral("10-put-back"));
+    window->view()->undoBar()->hide();
     window->view()->selectWelcome();
     settle();
 

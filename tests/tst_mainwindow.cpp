@@ -5,7 +5,9 @@
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "support/fakedialogs.h"
+#include "support/fixture.h"
 #include "support/palettes.h"
+#include "support/temporaryhome.h"
 #include "ui/analysisview.h"
 #include "ui/buttonmodifier.h"
 #include "ui/itemrow.h"
@@ -16,12 +18,16 @@
 #include "ui/sidebar.h"
 #include "ui/sidebarrow.h"
 #include "ui/uistyle.h"
+#include "ui/undobar.h"
 #include "ui/welcomeview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QListView>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -39,6 +45,12 @@ void settle()
 {
     for (int i = 0; i < 4; ++i)
         QCoreApplication::processEvents();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 } // namespace
@@ -476,6 +488,106 @@ private Q_SLOTS:
         QVERIFY(!m_view->resultsView());
     }
 
+    // Undo puts moved items back, most recent first, with the bar's button
+    // or the platform's Undo key: on disk as they were, and in their list,
+    // group and totals. A place taken since refuses, and nothing changes.
+    void undoPutsMovesBack()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("undo/DerivedData"));
+        Analysis *analysis = m_data->derivedData();
+        for (const auto &[name, label] : {std::pair{"Shop-abc", "Shop"}, std::pair{"Tiny-def", "Tiny"}}) {
+            const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+            Fixture::makeDir(path + QStringLiteral("/Build"));
+            Fixture::writeFile(path + QStringLiteral("/Build/out.o"), QByteArray("object ") + name);
+            AnalysisItem item = AnalysisItem::make(path, QLatin1String(name), 100 + qstrlen(name), QDateTime::currentDateTime(),
+                                                   QString::fromLatin1(label));
+            item.identity = Fixture::identityOf(path);
+            item.developerFolder = folder;
+            analysis->addItem(item);
+        }
+        analysis->sortGroups();
+        const QList<AnalysisItem> items = analysis->items();
+        const QList<AnalysisItemGroup> groups = analysis->groupedItems();
+        const quint64 total = analysis->totalSize();
+        const auto pathsOf = [](const QList<AnalysisItem> &list) {
+            QStringList paths;
+            for (const AnalysisItem &item : list)
+                paths << item.path;
+            return paths;
+        };
+
+        m_view->selectCategory(analysis);
+        settle();
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        UndoBar *bar = m_view->undoBar();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!m_view->undoAction()->isEnabled());
+        for (const AnalysisItem &item : items) {
+            QVERIFY(m_view->resultsView()->trashItem(item));
+            QVERIFY(!QFileInfo::exists(item.path));
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->text(), QStringLiteral("Moved \u201C%1\u201D to the Trash").arg(item.displayName));
+            QVERIFY(bar->undoButton()->isVisible());
+        }
+        QVERIFY(analysis->items().isEmpty());
+        QVERIFY(m_view->undoAction()->isEnabled());
+
+        // The bar's button: the most recent move comes back first.
+        bar->undoButton()->click();
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back").arg(items.last().displayName));
+        QVERIFY(!bar->undoButton()->isVisible());
+        QCOMPARE(contents(items.last().path + QStringLiteral("/Build/out.o")),
+                 QByteArray("object ") + items.last().displayName.toLatin1());
+        QCOMPARE(pathsOf(analysis->items()), QStringList{items.last().path});
+
+        // The first one's place is taken meanwhile: refused, nothing moves.
+        const QString blocker = items.first().path + QStringLiteral("/mine.txt");
+        Fixture::makeDir(items.first().path);
+        Fixture::writeFile(blocker, QByteArray("new"));
+        QTest::keySequence(m_view.get(), QKeySequence::Undo);
+        QCOMPARE(bar->text(), QStringLiteral("\u201C%1\u201D couldn\u2019t be put back: something else is at its place now.")
+                                  .arg(items.first().displayName));
+        QCOMPARE(contents(blocker), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(items.first().path + QStringLiteral("/Build")));
+        QCOMPARE(pathsOf(analysis->items()), QStringList{items.last().path});
+        QVERIFY(m_view->undoAction()->isEnabled());
+
+        // Freed again, the key puts it back, and all is as before the moves.
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().rmdir(items.first().path));
+        QTest::keySequence(m_view.get(), QKeySequence::Undo);
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back").arg(items.first().displayName));
+        QCOMPARE(Fixture::identityOf(items.first().path), items.first().identity);
+        QCOMPARE(pathsOf(analysis->items()), pathsOf(items));
+        QCOMPARE(analysis->totalSize(), total);
+        QCOMPARE(analysis->groupedItems().size(), groups.size());
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            QCOMPARE(analysis->groupedItems().at(i).group, groups.at(i).group);
+            QCOMPARE(analysis->groupedItems().at(i).totalSize, groups.at(i).totalSize);
+            QCOMPARE(pathsOf(analysis->groupedItems().at(i).items), pathsOf(groups.at(i).items));
+        }
+        QVERIFY(!m_view->undoAction()->isEnabled());
+
+        // The bar goes by itself.
+        bar->setDuration(10);
+        QVERIFY(m_view->resultsView()->trashItem(analysis->items().first()));
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY(!bar->isVisible());
+        // Not on the welcome page, and a new run forgets the moves.
+        m_view->selectWelcome();
+        settle();
+        QVERIFY(!m_view->undoAction()->isEnabled());
+        m_view->selectCategory(analysis);
+        settle();
+        QVERIFY(m_view->undoAction()->isEnabled());
+        m_data->setIsAnalyzing(true);
+        settle();
+        QVERIFY(m_view->trashHistory().isEmpty());
+        QVERIFY(!m_view->undoAction()->isEnabled());
+        m_data->setIsAnalyzing(false);
+    }
+
     // At a large font the sidebar keeps its width and its inset on both
     // sides: titles that no longer fit are cut, not pushed past the edge.
     void largeFontKeepsTheSidebarInset()
@@ -660,5 +772,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char *argv[])
+{
+    // Undo's tests really trash: into a home of the test's own.
+    const TemporaryHome home;
+    if (!home.isValid())
+        return 2;
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

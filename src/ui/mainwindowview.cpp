@@ -1,13 +1,16 @@
 #include "ui/mainwindowview.h"
 
 #include "model/appdata.h"
+#include "platform/console.h"
 #include "platform/localized.h"
 #include "ui/itemrow.h"
 #include "ui/resultstableview.h"
 #include "ui/sidebar.h"
 #include "ui/uistyle.h"
+#include "ui/undobar.h"
 #include "ui/welcomeview.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,9 +94,22 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     auto *resultsLayout = new QVBoxLayout(m_resultsBackground);
     resultsLayout->setContentsMargins(0, 0, 0, 0);
 
+    m_undoBar = new UndoBar;
+    connect(m_undoBar, &UndoBar::undoRequested, this, &MainWindowView::undoLastMove);
+
     category->addLayout(header);
     category->addWidget(divider);
     category->addWidget(m_resultsBackground, 1);
+    category->addWidget(m_undoBar);
+
+    // Ctrl+Z on Linux, Cmd+Z on the other platform.
+    m_undoAction = new QAction(localized(QStringLiteral("undo.button")), this);
+    m_undoAction->setObjectName(QStringLiteral("undoAction"));
+    m_undoAction->setShortcuts(QKeySequence::Undo);
+    m_undoAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_undoAction, &QAction::triggered, this, &MainWindowView::undoLastMove);
+    addAction(m_undoAction);
+    connect(&m_history, &TrashHistory::changed, this, &MainWindowView::updateUndoAction);
 
     m_pages->addWidget(m_welcomePage);
     m_pages->addWidget(m_categoryPage);
@@ -134,8 +150,50 @@ void MainWindowView::scheduleRefresh()
     m_refresh.schedule();
 }
 
+void MainWindowView::undoLastMove()
+{
+    if (m_history.isEmpty())
+        return;
+    const auto result = m_history.undoLast();
+    if (!result)
+        return;
+    const QString &name = result->item.displayName;
+    if (result->outcome) {
+        m_undoBar->showMessage(localized(QStringLiteral("undo.put_back"), name));
+        return;
+    }
+    // The reason in full goes where the move's failures go.
+    const RestoreError &error = result->outcome.error();
+    Console::writeLine(error.error.description);
+    Console::writeLine(error.error.fullDescription);
+    switch (error.kind) {
+    case RestoreError::Kind::taken:
+        m_undoBar->showMessage(localized(QStringLiteral("undo.taken"), name));
+        break;
+    case RestoreError::Kind::gone:
+        m_undoBar->showMessage(localized(QStringLiteral("undo.gone"), name));
+        break;
+    case RestoreError::Kind::other:
+        m_undoBar->showMessage(localized(QStringLiteral("undo.failed"), name));
+        break;
+    }
+}
+
+void MainWindowView::updateUndoAction()
+{
+    m_undoAction->setEnabled(m_data.selectedGroup() && !m_history.isEmpty());
+}
+
 void MainWindowView::refresh()
 {
+    // A new run starts from empty lists: what was moved before stays in the
+    // Trash, where the file manager can put it back.
+    if (m_data.isAnalyzing() && !m_wasAnalyzing) {
+        m_history.clear();
+        m_undoBar->hide();
+    }
+    m_wasAnalyzing = m_data.isAnalyzing();
+
     Analysis *selected = m_data.selectedGroup();
     m_sidebar->setSelection(selected);
 
@@ -149,12 +207,16 @@ void MainWindowView::refresh()
         if (selected) {
             m_summaryLabel->setText(localized(titleAndSummaryKey(selected->group()).summaryKey));
             m_resultsView = new ResultsTableView(*selected);
+            m_resultsView->setTrashHistory(&m_history);
+            connect(m_resultsView, &ResultsTableView::itemMovedToTrash, m_undoBar,
+                    [this](const AnalysisItem &item) { m_undoBar->showMoved(item.displayName); });
             m_resultsBackground->layout()->addWidget(m_resultsView);
         }
         m_shownAnalysis = selected;
     }
 
     m_pages->setCurrentWidget(selected ? m_categoryPage : m_welcomePage);
+    updateUndoAction();
 }
 
 QSize MainWindowView::minimumSizeHint() const

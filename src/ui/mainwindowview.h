@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/trashhistory.h"
 #include "ui/deferredrefresh.h"
 
 #include <QWidget>
@@ -7,10 +8,12 @@
 class AlertPresenter;
 class Analysis;
 class AppData;
+class QAction;
 class QLabel;
 class QStackedLayout;
 class ResultsTableView;
 class Sidebar;
+class UndoBar;
 class WelcomeView;
 
 // The whole content of the main window: the sidebar on the left and the
@@ -47,12 +50,22 @@ public:
     // The results of the category shown; null on the welcome page.
     [[nodiscard]] ResultsTableView *resultsView() const { return m_resultsView; }
 
+    // The moves to the Trash of this run, most recent last; Undo (the bar's
+    // button, or the platform's Undo key while a category is shown) puts
+    // the most recent back. A new run forgets them: its lists no longer
+    // hold the places they were taken from.
+    [[nodiscard]] TrashHistory &trashHistory() { return m_history; }
+    [[nodiscard]] UndoBar *undoBar() const { return m_undoBar; }
+    [[nodiscard]] QAction *undoAction() const { return m_undoAction; }
+    void undoLastMove();
+
     // Never less than the sidebar's whole content, nor than either page needs.
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 private:
     void scheduleRefresh();
     void refresh();
+    void updateUndoAction();
 
     AppData &m_data;
     const int m_detailWidth;
@@ -65,5 +78,9 @@ private:
     QWidget *m_resultsBackground = nullptr;
     ResultsTableView *m_resultsView = nullptr;
     const Analysis *m_shownAnalysis = nullptr;
+    TrashHistory m_history;
+    UndoBar *m_undoBar = nullptr;
+    QAction *m_undoAction = nullptr;
+    bool m_wasAnalyzing = false;
     DeferredRefresh m_refresh{this, [this] { refresh(); }};
 };

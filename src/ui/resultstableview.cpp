@@ -2,6 +2,7 @@
 
 #include "model/analysis.h"
 #include "model/itemtrash.h"
+#include "model/trashhistory.h"
 #include "platform/console.h"
 #include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
@@ -182,6 +183,9 @@ void ResultsTableView::trashItem(const QString &path)
 
 bool ResultsTableView::trashItem(const AnalysisItem &item)
 {
+    // As the analysis holds it, to be put back as it was.
+    const qsizetype index = m_analysis.indexOfPath(item.path);
+    const AnalysisItem held = index >= 0 ? m_analysis.items().at(index) : item;
     const auto moved = moveItemToTrash(m_analysis, item);
     if (!moved) {
         // Reported on standard output only; the list stays as it is and the
@@ -190,5 +194,8 @@ bool ResultsTableView::trashItem(const AnalysisItem &item)
         Console::writeLine(moved.error().fullDescription);
         return false;
     }
+    if (m_history)
+        m_history->record(m_analysis, held, *moved);
+    Q_EMIT itemMovedToTrash(held);
     return true;
 }

@@ -10,6 +10,7 @@ class QListView;
 class QMouseEvent;
 class ResultsListView;
 class ResultsModel;
+class TrashHistory;
 
 // One category's results: a list of its items, in sections per group when it
 // has groups, each row with a reveal and a trash button. Only the buttons
@@ -38,6 +39,9 @@ public:
     void trashItem(const QString &path);
     // The same for a row's own copy of its item, as it was shown; true when it moved.
     bool trashItem(const AnalysisItem &item);
+    // Where moves are kept for Undo; not owned. Without one, nothing is kept.
+    void setTrashHistory(TrashHistory *history) { m_history = history; }
+
     // What a press of a row's button does, however it was pressed.
     void pressButton(const AnalysisItem &item, ItemRow::Button button);
 
@@ -49,6 +53,10 @@ public:
     [[nodiscard]] QRect buttonRect(const QModelIndex &index, ItemRow::Button button) const;
     [[nodiscard]] QRect revealButtonRect(const QModelIndex &index) const { return buttonRect(index, ItemRow::Button::reveal); }
     [[nodiscard]] QRect trashButtonRect(const QModelIndex &index) const { return buttonRect(index, ItemRow::Button::trash); }
+
+Q_SIGNALS:
+    // An item went to the Trash (and out of the analysis).
+    void itemMovedToTrash(const AnalysisItem &item);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,6 +73,7 @@ private:
     ResultsModel *m_model;
     ItemRow *m_delegate;
     ResultsListView *m_list;
+    TrashHistory *m_history = nullptr;
     // The button held down: its item, kept by value, and which button.
     std::optional<AnalysisItem> m_pressedItem;
     ItemRow::Button m_pressedButton = ItemRow::Button::none;
