@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -252,6 +253,35 @@ private Q_SLOTS:
         QCOMPARE(m_page->overallProgress(), progress);
         QCOMPARE(part<ProgressBar>("progressBar")->progress(), progress);
         QCOMPARE(part<QLabel>("totalLabel")->text(), formatSize(total));
+    }
+
+    // For the screenshots: the capsule as it rests, under the pointer, held
+    // down, and with the keyboard's ring, side by side.
+    void saveButtonGrabs()
+    {
+        const Fixture::ScreenshotPalette palette;
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(&host);
+        QList<QLabel *> labels;
+        for (int i = 0; i < 4; ++i) {
+            auto *label = new QLabel(localized(QStringLiteral("welcome.button_analyze")));
+            ButtonModifier::apply(label);
+            row->addWidget(label);
+            labels.append(label);
+        }
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QPoint inside = labels.at(1)->rect().center();
+        QEnterEvent enter(inside, inside, labels.at(1)->mapToGlobal(inside));
+        QApplication::sendEvent(labels.at(1), &enter);
+        QEnterEvent enterPressed(inside, inside, labels.at(2)->mapToGlobal(inside));
+        QApplication::sendEvent(labels.at(2), &enterPressed);
+        QTest::mousePress(labels.at(2), Qt::LeftButton, {}, inside);
+        host.activateWindow();
+        labels.at(3)->setFocus(Qt::TabFocusReason);
+        QVERIFY(Fixture::saveScreenshot(host.grab().toImage(), QStringLiteral("buttons-rest-hover-pressed-focus")));
+        QTest::mouseRelease(labels.at(2), Qt::LeftButton, {}, QPoint(-50, -50));
     }
 
     // The button look: white text on a pink capsule; the padding takes clicks too.
