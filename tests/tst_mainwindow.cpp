@@ -581,11 +581,13 @@ private Q_SLOTS:
         m_view->selectCategory(analysis);
         settle();
         QVERIFY(m_view->undoAction()->isEnabled());
-        m_data->setIsAnalyzing(true);
+        // A run that starts and ends before the window looks again.
+        m_data->setSelectedDeveloperPath(m_dir.filePath(QStringLiteral("undo/none")));
+        m_data->analyze();
+        QVERIFY(!m_data->isAnalyzing());
         settle();
         QVERIFY(m_view->trashHistory().isEmpty());
         QVERIFY(!m_view->undoAction()->isEnabled());
-        m_data->setIsAnalyzing(false);
     }
 
     // At a large font the sidebar keeps its width and its inset on both

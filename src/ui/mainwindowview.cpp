@@ -187,12 +187,13 @@ void MainWindowView::updateUndoAction()
 void MainWindowView::refresh()
 {
     // A new run starts from empty lists: what was moved before stays in the
-    // Trash, where the file manager can put it back.
-    if (m_data.isAnalyzing() && !m_wasAnalyzing) {
+    // Trash, where the file manager can put it back. Counted by run, as a
+    // short run may start and end before this refresh.
+    if (m_data.runGeneration() != m_shownRun) {
+        m_shownRun = m_data.runGeneration();
         m_history.clear();
         m_undoBar->hide();
     }
-    m_wasAnalyzing = m_data.isAnalyzing();
 
     Analysis *selected = m_data.selectedGroup();
     m_sidebar->setSelection(selected);

@@ -81,6 +81,6 @@ private:
     TrashHistory m_history;
     UndoBar *m_undoBar = nullptr;
     QAction *m_undoAction = nullptr;
-    bool m_wasAnalyzing = false;
+    quint64 m_shownRun = 0;
     DeferredRefresh m_refresh{this, [this] { refresh(); }};
 };
