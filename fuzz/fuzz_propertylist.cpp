@@ -1,97 +1,87 @@
-// Feeds bytes to the bounded property-list reader. Beyond "no crash, no
-// leak, no hang", it checks the promise the reader rests on: whatever the
-// scan lets through, libplist builds no deeper and no larger than the scan
-// said.
+// Feeds bytes to the property-list reader. Beyond "no crash, no leak, no
+// hang", it checks what the reader promises: it runs on a worker's stack
+// whatever the nesting, reads nothing larger than the size limit, and what
+// it returns is no larger than the data it read (a string shared by many
+// keys of a binary list is held once, not copied for each).
 
 #include "platform/propertylist.h"
-#include "platform/propertylistscan.h"
 
-#include <plist/plist.h>
+#include <pthread.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
-#include <vector>
+#include <optional>
+#include <set>
 
 namespace {
 
-struct Measured {
-    int depth = 0;
-    qsizetype nodes = 0;
+// Secondary threads on the other platform get 512 KiB; the program's do too.
+constexpr size_t kWorkerStack = 512 * 1024;
+
+struct Job {
+    QByteArrayView data;
+    std::optional<QVariantMap> result;
 };
 
-// Depth and node count of a parsed tree, without recursion. Dictionary keys
-// count as nodes, as libplist keeps them as nodes.
-Measured measure(plist_t root)
+void *parseOnWorker(void *argument)
 {
-    Measured out;
-    std::vector<std::pair<plist_t, int>> pending{{root, 1}};
-    while (!pending.empty()) {
-        const auto [node, level] = pending.back();
-        pending.pop_back();
-        ++out.nodes;
-        out.depth = std::max(out.depth, level);
-        switch (plist_get_node_type(node)) {
-        case PLIST_ARRAY:
-            for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
-                pending.emplace_back(plist_array_get_item(node, i), level + 1);
-            break;
-        case PLIST_DICT: {
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            for (;;) {
-                char *key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(node, it, &key, &value);
-                if (!key)
-                    break;
-                std::free(key);
-                out.nodes += 1; // the key
-                out.depth = std::max(out.depth, level + 1);
-                if (value)
-                    pending.emplace_back(value, level + 1);
-            }
-            std::free(it);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return out;
+    auto *job = static_cast<Job *>(argument);
+    job->result = PropertyList::parseDictionary(job->data);
+    return nullptr;
+}
+
+[[noreturn]] void fail(const char *what, long long measured, long long allowed)
+{
+    std::fprintf(stderr, "%s: %lld, allowed %lld\n", what, measured, allowed);
+    std::abort();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArrayView bytes(data, qsizetype(size));
-    (void)PropertyList::parseDictionary(bytes);
+    Job job{QByteArrayView(data, qsizetype(size)), std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kWorkerStack);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, parseOnWorker, &job) != 0)
+        std::abort();
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (!job.result)
+        return 0;
 
-    const auto shape = PropertyListScan::scan(bytes);
-    if (shape.verdict != PropertyListScan::Verdict::ok || bytes.size() > PropertyList::kMaxFileSize)
-        return 0;
-    if (shape.depth > PropertyListScan::kMaxDepth || shape.nodes > PropertyListScan::kMaxNodes) {
-        std::fprintf(stderr, "scan accepted depth %d, %lld nodes: beyond its own limits\n", shape.depth,
-                     static_cast<long long>(shape.nodes));
-        std::abort();
+    const long long bytes = static_cast<long long>(size);
+    if (bytes > PropertyList::kMaxFileSize)
+        fail("read data beyond the size limit", bytes, PropertyList::kMaxFileSize);
+    if (job.result->size() > bytes)
+        fail("more entries than bytes", job.result->size(), bytes);
+    // Every character of a key or a string takes a byte of the data at least.
+    std::set<const QChar *> seen;
+    long long held = 0;
+    auto hold = [&](const QString &text) {
+        if (seen.insert(text.constData()).second)
+            held += text.size();
+    };
+    for (auto it = job.result->cbegin(); it != job.result->cend(); ++it) {
+        hold(it.key());
+        switch (it.value().typeId()) {
+        case QMetaType::QString:
+            hold(it.value().toString());
+            break;
+        case QMetaType::UnknownType:
+        case QMetaType::Bool:
+        case QMetaType::ULongLong:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            break;
+        default:
+            fail("value of an unpromised type", it.value().typeId(), 0);
+        }
     }
-    const QByteArrayView list = bytes.sliced(shape.start);
-    plist_t root = nullptr;
-    if (shape.encoding == PropertyListScan::Encoding::binary)
-        plist_from_bin(list.data(), uint32_t(list.size()), &root);
-    else
-        plist_from_xml(list.data(), uint32_t(list.size()), &root);
-    if (!root)
-        return 0;
-    const Measured built = measure(root);
-    plist_free(root);
-    if (built.depth > shape.depth || built.nodes > shape.nodes) {
-        std::fprintf(stderr, "libplist built depth %d, %lld nodes; the scan allowed depth %d, %lld nodes\n",
-                     built.depth, static_cast<long long>(built.nodes), shape.depth,
-                     static_cast<long long>(shape.nodes));
-        std::abort();
-    }
+    if (held > bytes)
+        fail("characters held", held, bytes);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "platform/propertylist.h"
-#include "platform/propertylistscan.h"
 
+#include "support/binarylist.h"
 #include "support/developerfolder.h"
 #include "support/fixture.h"
 
@@ -16,101 +16,10 @@
 #include <functional>
 #include <optional>
 
-using PropertyListScan::Verdict;
-
-Q_DECLARE_METATYPE(PropertyListScan::Verdict)
-
 namespace {
 
 // Secondary threads on the other platform get 512 KiB; so do ours.
 constexpr uint kWorkerStack = 512 * 1024;
-
-// A binary property list written by hand, so that tests can build what no
-// writer produces: cycles, shared objects, bad offsets, and nesting deeper
-// than libplist's own (recursive) writer survives.
-class BinaryList
-{
-public:
-    quint64 string(const QByteArray &text) { return add({0x50, text, {}}); }
-    quint64 utf16(const QString &text)
-    {
-        QByteArray units;
-        for (const QChar ch : text)
-            units.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
-        return add({0x60, units, {}});
-    }
-    quint64 array(QList<quint64> items) { return add({0xA0, {}, std::move(items)}); }
-    // Keys and values in one list: keys first, as the format stores them.
-    quint64 dict(const QList<std::pair<quint64, quint64>> &entries)
-    {
-        QList<quint64> refs;
-        for (const auto &entry : entries)
-            refs.append(entry.first);
-        for (const auto &entry : entries)
-            refs.append(entry.second);
-        return add({0xD0, {}, refs});
-    }
-    // Changes an object's references after the fact, for cycles.
-    void setRefs(quint64 object, QList<quint64> refs) { m_objects[qsizetype(object)].refs = std::move(refs); }
-
-    [[nodiscard]] qsizetype count() const { return m_objects.size(); }
-
-    [[nodiscard]] QByteArray write(quint64 top, int refSize = 0, int offsetSize = 4) const
-    {
-        if (refSize == 0)
-            refSize = m_objects.size() < 0x100 ? 1 : m_objects.size() < 0x10000 ? 2 : 4;
-        QByteArray out("bplist00");
-        QList<quint64> offsets;
-        for (const Object &object : m_objects) {
-            offsets.append(quint64(out.size()));
-            const qsizetype length = object.marker == 0x50   ? object.text.size()
-                                     : object.marker == 0x60 ? object.text.size() / 2
-                                     : object.marker == 0xD0 ? object.refs.size() / 2
-                                                             : object.refs.size();
-            if (length < 15) {
-                out.append(char(object.marker | length));
-            } else {
-                out.append(char(object.marker | 0x0F));
-                out.append(char(0x12));
-                appendUInt(out, quint64(length), 4);
-            }
-            out.append(object.text);
-            for (const quint64 ref : object.refs)
-                appendUInt(out, ref, refSize);
-        }
-        const quint64 table = quint64(out.size());
-        for (const quint64 offset : offsets)
-            appendUInt(out, offset, offsetSize);
-        out.append(6, '\0');
-        out.append(char(offsetSize));
-        out.append(char(refSize));
-        appendUInt(out, quint64(m_objects.size()), 8);
-        appendUInt(out, top, 8);
-        appendUInt(out, table, 8);
-        return out;
-    }
-
-private:
-    struct Object {
-        unsigned char marker;
-        QByteArray text;
-        QList<quint64> refs;
-    };
-
-    quint64 add(Object object)
-    {
-        m_objects.append(std::move(object));
-        return quint64(m_objects.size() - 1);
-    }
-
-    static void appendUInt(QByteArray &out, quint64 value, int width)
-    {
-        for (int i = width - 1; i >= 0; --i)
-            out.append(char(value >> (8 * i)));
-    }
-
-    QList<Object> m_objects;
-};
 
 // A dictionary {"child": ...} whose value nests arrays down to a string, so
 // that the string sits at level `levels` (the dictionary is level 1).
@@ -163,6 +72,75 @@ QVariantMap deviceMap(const char *name, const char *runtime)
     return {{QStringLiteral("name"), QString::fromUtf8(name)}, {QStringLiteral("runtime"), QString::fromUtf8(runtime)}};
 }
 
+// `data` with the bytes at `fromEnd` bytes before its end replaced.
+QByteArray patchedFromEnd(QByteArray data, qsizetype fromEnd, const QByteArray &bytes)
+{
+    return data.replace(data.size() - fromEnd, bytes.size(), bytes);
+}
+
+// A device description with a name long enough (20 bytes) to take the
+// extended length form, in the given widths.
+QByteArray deviceBinary(int refSize, int offsetSize, int lengthSize)
+{
+    BinaryList list;
+    const quint64 top = list.dict({{list.string("name"), list.string("Phone Twelve Pro Max")},
+                                   {list.string("runtime"), list.string("r.iOS-17-0")}});
+    return list.write(top, refSize, offsetSize, lengthSize);
+}
+
+// Entities that each hold ten of the one before: &l9; is 10^9 "lol"s.
+QByteArray billionLaughs()
+{
+    QByteArray out("<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY l0 \"lol\">\n");
+    for (int level = 1; level <= 9; ++level) {
+        out.append("<!ENTITY l" + QByteArray::number(level) + " \"");
+        out.append(QByteArray("&l" + QByteArray::number(level - 1) + ";").repeated(10));
+        out.append("\">\n");
+    }
+    out.append("]>\n<plist version=\"1.0\"><dict><key>name</key><string>&l9;</string></dict></plist>\n");
+    return out;
+}
+
+// One dictionary as another writer wrote it, in both encodings: strings,
+// numbers of several widths, a boolean, and values that are not read,
+// nested ones among them that hold keys of the top level's names.
+const char kOtherWriterBinary[] =
+    "62706c6973743030db0102030405060708090a0b0c0d0e0f14151618191a1b5362696754626c6f6259697344656c6574"
+    "6564546c697374546e616d65536e6567566e657374656455726174696f5772756e74696d65557374617465547768656e"
+    "120001117042000108a210115161d112135162516365005000610064002000e913fffffffffffffffed1051755696e6e"
+    "6572233ff80000000000005f101473696d2e72756e74696d652e694f532d31372d3010033341c4ffe290000000081f23"
+    "2832373c40474d555b606568696c6e71737580898c929bb2b40000000000000101000000000000001c00000000000000"
+    "0000000000000000bd";
+const char kOtherWriterXml[] = "<dict>\n"
+                               "\t<key>big</key>\n\t<integer>70000</integer>\n"
+                               "\t<key>blob</key>\n\t<data>\n\tAAE=\n\t</data>\n"
+                               "\t<key>isDeleted</key>\n\t<false/>\n"
+                               "\t<key>list</key>\n\t<array>\n\t\t<string>a</string>\n"
+                               "\t\t<dict>\n\t\t\t<key>b</key>\n\t\t\t<string>c</string>\n\t\t</dict>\n\t</array>\n"
+                               "\t<key>name</key>\n\t<string>Pad \xC3\xA9</string>\n"
+                               "\t<key>neg</key>\n\t<integer>-2</integer>\n"
+                               "\t<key>nested</key>\n\t<dict>\n\t\t<key>name</key>\n\t\t<string>inner</string>\n\t</dict>\n"
+                               "\t<key>ratio</key>\n\t<real>1.5</real>\n"
+                               "\t<key>runtime</key>\n\t<string>sim.runtime.iOS-17-0</string>\n"
+                               "\t<key>state</key>\n\t<integer>3</integer>\n"
+                               "\t<key>when</key>\n\t<date>2023-05-01T10:00:00Z</date>\n"
+                               "</dict>";
+
+QVariantMap otherWriterMap()
+{
+    return {{"big", QVariant::fromValue<quint64>(70000)},
+            {"blob", QVariant()},
+            {"isDeleted", false},
+            {"list", QVariant()},
+            {"name", QStringLiteral("Pad \u00e9")},
+            {"neg", QVariant::fromValue<qint64>(-2)},
+            {"nested", QVariant()},
+            {"ratio", 1.5},
+            {"runtime", QStringLiteral("sim.runtime.iOS-17-0")},
+            {"state", QVariant::fromValue<quint64>(3)},
+            {"when", QVariant()}};
+}
+
 } // namespace
 
 class TestPropertyList : public QObject
@@ -173,29 +151,28 @@ private Q_SLOTS:
     void readsDictionaries_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<int>("depth");
         QTest::addColumn<QVariantMap>("expected");
 
         const QVariantMap phone = deviceMap("Phone Twelve", "sim.runtime.iOS-16-4");
         QTest::newRow("XML") << DeveloperFolder::plist({{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}},
                                                        false)
-                             << 2 << phone;
+                             << phone;
         QTest::newRow("binary") << DeveloperFolder::plist(
-            {{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}}, true) << 2 << phone;
+            {{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}}, true) << phone;
         QTest::newRow("XML after a byte-order mark and blank lines")
             << "\xEF\xBB\xBF\n\n" + DeveloperFolder::plist({{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}}, false)
-            << 2 << phone;
+            << phone;
         // Markup inside comments, CDATA and quoted attributes is not structure.
         QTest::newRow("XML comments, CDATA, attributes")
-            << xmlList("<!-- <dict><dict><dict> --><dict comment=\"<array>\">"
+            << xmlList("<!-- <dict><dict><dict> --><dict comment=\"&lt;array>\">"
                        "<key>name</key><string><![CDATA[<b>Phone</b> & <dict>]]></string>"
                        "<key>runtime</key><string>r<!-- </string> -->.iOS &amp; 1</string></dict>")
-            << 2 << deviceMap("<b>Phone</b> & <dict>", "r.iOS & 1");
+            << deviceMap("<b>Phone</b> & <dict>", "r.iOS & 1");
         QTest::newRow("XML value types")
             << xmlList("<dict><key>count</key><integer>42</integer><key>ratio</key><real>1.5</real>"
                        "<key>on</key><true/><key>nested</key><dict><key>a</key><string>b</string></dict>"
                        "<key>list</key><array/></dict>")
-            << 3 << QVariantMap{{"count", QVariant::fromValue<quint64>(42)},
+            << QVariantMap{{"count", QVariant::fromValue<quint64>(42)},
                            {"ratio", 1.5},
                            {"on", true},
                            {"nested", QVariant()},
@@ -206,27 +183,96 @@ private Q_SLOTS:
             const QByteArray name(40, 'P');
             const quint64 top = list.dict({{list.string("name"), list.string(name)},
                                            {list.string("runtime"), list.string("r.iOS-17-0")}});
-            QTest::newRow("binary, long string") << list.write(top) << 2 << deviceMap(name.constData(), "r.iOS-17-0");
+            QTest::newRow("binary, long string") << list.write(top) << deviceMap(name.constData(), "r.iOS-17-0");
         }
         {
             BinaryList list;
             const quint64 top = list.dict({{list.string("name"), list.utf16(QStringLiteral("Pad \u00e9 \U0001F600"))},
                                            {list.string("runtime"), list.string("r.iOS-17-0")}});
-            QTest::newRow("binary, UTF-16 string") << list.write(top) << 2 << deviceMap("Pad \u00e9 \U0001F600", "r.iOS-17-0");
+            QTest::newRow("binary, UTF-16 string") << list.write(top) << deviceMap("Pad \u00e9 \U0001F600", "r.iOS-17-0");
         }
+        // Entities cost what their text costs: no more than linear work.
+        {
+            QByteArray body("<dict><key>name</key><string>");
+            body.append(QByteArray("&amp;").repeated(20000));
+            body.append("</string></dict>");
+            QTest::newRow("XML entities") << xmlList(body) << QVariantMap{{"name", QString(20000, u'&')}};
+        }
+
+        // Both encodings give the same map, and nothing below the top level
+        // shows in it.
+        QTest::newRow("binary from another writer") << QByteArray::fromHex(kOtherWriterBinary) << otherWriterMap();
+        QTest::newRow("XML from another writer") << xmlList(kOtherWriterXml) << otherWriterMap();
+        {
+            // Booleans and numbers of every width are read; other values
+            // are kept unread, and none is followed.
+            BinaryList list;
+            const quint64 top = list.dict({});
+            struct Value {
+                QByteArray key;
+                QByteArray hex;
+                QVariant expected;
+            };
+            const QList<Value> values{
+                {"on", "09", true},
+                {"off", "08", false},
+                {"null", "00", QVariant()},
+                {"byte", "10ff", QVariant::fromValue<quint64>(255)},
+                {"short", "110100", QVariant::fromValue<quint64>(256)},
+                {"word", "1200010000", QVariant::fromValue<quint64>(65536)},
+                {"long", "137fffffffffffffff", QVariant::fromValue<quint64>(0x7fffffffffffffff)},
+                {"negative", "13ffffffffffffffff", QVariant::fromValue<qint64>(-1)},
+                {"huge", "1400000000000000010000000000000000", QVariant()},
+                {"float", "223fc00000", 1.5},
+                {"double", "233ff8000000000000", 1.5},
+                {"date", "3341c4ffe290000000", QVariant()},
+                {"data", "420001", QVariant()},
+                {"uid", "8001", QVariant()},
+            };
+            QList<quint64> keyRefs;
+            QList<quint64> valueRefs;
+            QVariantMap expected;
+            for (const Value &value : values) {
+                keyRefs.append(list.string(value.key));
+                valueRefs.append(list.raw(QByteArray::fromHex(value.hex)));
+                expected.insert(QString::fromLatin1(value.key), value.expected);
+            }
+            // A dictionary that holds itself, directly and through an array.
+            keyRefs << list.string("itself") << list.string("around");
+            valueRefs << top << list.array({top});
+            expected.insert("itself", QVariant());
+            expected.insert("around", QVariant());
+            list.setRefs(top, keyRefs + valueRefs);
+            QTest::newRow("binary value types") << list.write(top) << expected;
+        }
+        {
+            BinaryList list;
+            const quint64 top = list.dict({});
+            const quint64 key = list.string("self");
+            const quint64 middle = list.array({top});
+            list.setRefs(top, {key, middle});
+            QTest::newRow("dictionary that holds itself through an array")
+                << list.write(top) << QVariantMap{{"self", QVariant()}};
+        }
+        // Every width the format allows for references, offsets and lengths.
+        for (const int width : {1, 2, 3, 4, 8})
+            QTest::addRow("binary, references and offsets of %d bytes", width)
+                << deviceBinary(width, width, 1) << deviceMap("Phone Twelve Pro Max", "r.iOS-17-0");
+        for (const int width : {1, 2, 4, 8})
+            QTest::addRow("binary, length of %d bytes", width)
+                << deviceBinary(1, 2, width) << deviceMap("Phone Twelve Pro Max", "r.iOS-17-0");
     }
 
     void readsDictionaries()
     {
         QFETCH(QByteArray, data);
-        QFETCH(int, depth);
         QFETCH(QVariantMap, expected);
-        const auto scanned = PropertyListScan::scan(data);
-        QCOMPARE(scanned.verdict, Verdict::ok);
-        QCOMPARE(scanned.depth, depth);
         const auto result = PropertyList::parseDictionary(data);
         QVERIFY(result);
         QCOMPARE(*result, expected);
+        // QVariant compares numbers across types; the types are promised too.
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(result->value(it.key()).typeId(), it->typeId());
     }
 
     // The program runs in the user's locale (Qt sets it), and a German one
@@ -247,234 +293,253 @@ private Q_SLOTS:
     void rejects_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<Verdict>("verdict");
 
         const QByteArray binary = DeveloperFolder::plist({{"name", "P"}, {"runtime", "r.iOS-1"}}, true);
-        QTest::newRow("empty") << QByteArray() << Verdict::notPropertyList;
-        QTest::newRow("text") << QByteArray("name = Phone\n") << Verdict::notPropertyList;
-        QTest::newRow("JSON") << QByteArray("{\"name\": \"Phone\", \"runtime\": \"r.iOS-1\"}")
-                              << Verdict::notPropertyList;
-        QTest::newRow("OpenStep text") << QByteArray("{ name = Phone; runtime = \"r.iOS-1\"; }")
-                                       << Verdict::notPropertyList;
-        QTest::newRow("newer binary version") << QByteArray("bplist15").append(binary.mid(8))
-                                              << Verdict::notPropertyList;
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("name = Phone\n");
+        QTest::newRow("JSON") << QByteArray("{\"name\": \"Phone\", \"runtime\": \"r.iOS-1\"}");
+        QTest::newRow("OpenStep text") << QByteArray("{ name = Phone; runtime = \"r.iOS-1\"; }");
+        QTest::newRow("newer binary version") << QByteArray("bplist15").append(binary.mid(8));
 
-        QTest::newRow("binary magic only") << QByteArray("bplist00") << Verdict::malformed;
-        QTest::newRow("truncated binary") << binary.first(binary.size() - 9) << Verdict::malformed;
+        QTest::newRow("binary magic only") << QByteArray("bplist00");
+        QTest::newRow("truncated binary") << binary.first(binary.size() - 9);
         {
             BinaryList list;
             const quint64 top = list.dict({{list.string("name"), list.string("P")}});
             const QByteArray good = list.write(top);
-            auto patched = [&](qsizetype fromEnd, QByteArray bytes) {
-                QByteArray data = good;
-                data.replace(data.size() - fromEnd, bytes.size(), bytes);
-                return data;
-            };
             // Trailer fields, counted from the end: offset table at 8, top
-            // object at 16, object count at 24, reference size at 25.
+            // object at 16, object count at 24, reference size at 25, offset
+            // size at 26.
             QTest::newRow("offset table past the trailer")
-                << patched(8, QByteArray::fromHex("00000000000000ff")) << Verdict::malformed;
+                << patchedFromEnd(good, 8, QByteArray::fromHex("00000000000000ff"));
             QTest::newRow("offset table in the header")
-                << patched(8, QByteArray::fromHex("0000000000000002")) << Verdict::malformed;
+                << patchedFromEnd(good, 8, QByteArray::fromHex("0000000000000002"));
             QTest::newRow("top object out of range")
-                << patched(16, QByteArray::fromHex("0000000000000003")) << Verdict::malformed;
+                << patchedFromEnd(good, 16, QByteArray::fromHex("0000000000000003"));
             QTest::newRow("more objects than the table holds")
-                << patched(24, QByteArray::fromHex("0000000000000009")) << Verdict::malformed;
+                << patchedFromEnd(good, 24, QByteArray::fromHex("0000000000000009"));
             QTest::newRow("object count that overflows")
-                << patched(24, QByteArray::fromHex("4000000000000001")) << Verdict::malformed;
-            QTest::newRow("zero reference size") << patched(25, QByteArray(1, '\0')) << Verdict::malformed;
+                << patchedFromEnd(good, 24, QByteArray::fromHex("4000000000000001"));
+            QTest::newRow("zero reference size") << patchedFromEnd(good, 25, QByteArray(1, '\0'));
+            QTest::newRow("reference size of 9 bytes") << patchedFromEnd(good, 25, QByteArray(1, '\x09'));
+            QTest::newRow("zero offset size") << patchedFromEnd(good, 26, QByteArray(1, '\0'));
             // The first entry of the offset table (just before the trailer)
-            // pointed past the table.
+            // pointed past the table, or at the table itself.
             QTest::newRow("object offset past the table")
-                << patched(32 + 3 * 4, QByteArray::fromHex("0000ffff")) << Verdict::malformed;
+                << patchedFromEnd(good, 32 + 3 * 4, QByteArray::fromHex("0000ffff"));
+            QTest::newRow("object offset at the table") << patchedFromEnd(good, 32 + 3 * 4, good.right(4));
+            QTest::newRow("object offset in the header")
+                << patchedFromEnd(good, 32 + 3 * 4, QByteArray::fromHex("00000002"));
         }
         {
             BinaryList list;
             const quint64 top = list.array({});
             list.setRefs(top, {list.string("a"), 7});
-            QTest::newRow("reference out of range") << list.write(top) << Verdict::malformed;
+            QTest::newRow("reference out of range") << list.write(top);
+        }
+        {
+            BinaryList keys;
+            const quint64 keyTop = keys.dict({});
+            keys.setRefs(keyTop, {7, keys.string("P")});
+            QTest::newRow("key reference out of range") << keys.write(keyTop);
+            BinaryList values;
+            const quint64 valueTop = values.dict({});
+            values.setRefs(valueTop, {values.string("name"), 7});
+            QTest::newRow("value reference out of range") << values.write(valueTop);
+            // Times the offset size, a reference of 2^62 wraps around to the
+            // table's first entry.
+            BinaryList wraps;
+            const quint64 wrapsTop = wraps.dict({});
+            wraps.setRefs(wrapsTop, {wraps.string("name"), quint64(1) << 62});
+            QTest::newRow("value reference that wraps around") << wraps.write(wrapsTop, 8, 4);
         }
         {
             BinaryList list;
             const quint64 top = list.array({});
             list.setRefs(top, {list.string("a"), top});
-            QTest::newRow("array that holds itself") << list.write(top) << Verdict::cycle;
+            QTest::newRow("array that holds itself") << list.write(top);
         }
         {
-            BinaryList list;
-            const quint64 top = list.dict({});
-            const quint64 key = list.string("self");
-            const quint64 middle = list.array({top});
-            list.setRefs(top, {key, middle});
-            QTest::newRow("dictionary that holds itself through an array") << list.write(top) << Verdict::cycle;
-        }
-        {
-            // Each array holds the next one twice: 2^20 nodes once expanded,
-            // as libplist would, from a file of a hundred bytes.
+            // Each array holds the next one twice: 2^20 nodes once expanded.
             BinaryList list;
             quint64 inner = list.string("x");
             for (int i = 0; i < 20; ++i)
                 inner = list.array({inner, inner});
-            QTest::newRow("shared subtrees") << list.write(inner) << Verdict::tooLarge;
+            QTest::newRow("shared subtrees") << list.write(inner);
         }
         {
-            // One 16 KiB string, copied for each of 100 references.
             BinaryList list;
             const quint64 big = list.string(QByteArray(16 * 1024, 's'));
             QList<quint64> refs(100, big);
-            QTest::newRow("string copied too often") << list.write(list.array(refs)) << Verdict::tooLarge;
+            QTest::newRow("string copied too often") << list.write(list.array(refs));
+        }
+        {
+            // A dictionary of one entry whose value is the last object,
+            // right before an offset table of small, non-zero bytes: what
+            // runs over reads as text and numbers.
+            auto dictWith = [](const QByteArray &keyHex, const QByteArray &valueHex) {
+                BinaryList list;
+                const quint64 top = list.dict({});
+                const quint64 key = list.raw(QByteArray::fromHex(keyHex));
+                list.setRefs(top, {key, list.raw(QByteArray::fromHex(valueHex))});
+                return list.write(top, 1, 1);
+            };
+            QTest::newRow("key that is not a string") << dictWith("1001", "5150");
+            QTest::newRow("ASCII string with a byte over 0x7F") << dictWith("5161", "5350c3a9");
+            QTest::newRow("UTF-16 string with a lone high surrogate") << dictWith("5161", "62d83d0041");
+            QTest::newRow("UTF-16 string with a lone low surrogate") << dictWith("5161", "61de00");
+            QTest::newRow("UTF-16 string ending in a high surrogate") << dictWith("5161", "61d83d");
+            // The object runs into the offset table that follows it.
+            QTest::newRow("string longer than the objects") << dictWith("5161", "5350");
+            QTest::newRow("long string longer than the objects") << dictWith("5161", "5f100350");
+            QTest::newRow("integer longer than the objects") << dictWith("5161", "130001");
+            QTest::newRow("real longer than the objects") << dictWith("5161", "233ff8");
+            QTest::newRow("length without its integer") << dictWith("5161", "5f5150");
+            QTest::newRow("length with a 16-byte integer") << dictWith("5161", "5f1400000000000000000000000000000001");
+            BinaryList list;
+            const quint64 top = list.raw(QByteArray::fromHex("df13ffffffffffffffff"));
+            QTest::newRow("dictionary longer than the objects") << list.write(top);
+            // The value's reference would be the table's first bytes, 00 08:
+            // the key's own object.
+            BinaryList shortList;
+            shortList.string("a");
+            const quint64 shortTop = shortList.raw(QByteArray::fromHex("d100"));
+            QTest::newRow("dictionary running into the table") << shortList.write(shortTop, 1, 2);
+        }
+        {
+            // A value's offset (the table's last entry) pointing into the
+            // table, at its first byte, the top's offset 0x08, which reads as
+            // false; or into the magic, whose "bp" reads as a UTF-16 string.
+            BinaryList list;
+            const quint64 top = list.dict({});
+            const quint64 key = list.string("a");
+            list.setRefs(top, {key, list.string("b")});
+            const QByteArray data = list.write(top, 1, 1);
+            QTest::newRow("value offset into the offset table") << patchedFromEnd(data, 32 + 1, data.right(1));
+            QTest::newRow("value offset in the magic") << patchedFromEnd(data, 32 + 1, QByteArray(1, '\0'));
         }
 
         {
-            // libplist asserts that a string has no NUL in it, aborting the
-            // whole process; neither encoding may hand it one.
+            // U+0000 is no character an XML list can hold; binary ones may
+            // not hold it either.
             BinaryList list;
             const quint64 top = list.dict({{list.string("name"), list.utf16(QStringLiteral("Pa\0d"))}});
-            QTest::newRow("binary string holding U+0000") << list.write(top) << Verdict::malformed;
+            QTest::newRow("binary string holding U+0000") << list.write(top);
             BinaryList keys;
             const quint64 keyTop = keys.dict({{keys.utf16(QStringLiteral("na\0me")), keys.string("P")}});
-            QTest::newRow("binary key holding U+0000") << keys.write(keyTop) << Verdict::malformed;
+            QTest::newRow("binary key holding U+0000") << keys.write(keyTop);
         }
         QTest::newRow("XML string holding NUL")
-            << xmlList(QByteArray("<dict><key>name</key><string><![CDATA[Pa\0d]]></string></dict>", 61))
-            << Verdict::malformed;
-        QTest::newRow("XML not closed") << QByteArray("<plist><dict><key>a</key><string>b</string>")
-                                        << Verdict::malformed;
-        QTest::newRow("XML wrong closing tag") << QByteArray("<plist><dict><array></dict></array></plist>")
-                                               << Verdict::malformed;
-        QTest::newRow("XML unknown element") << xmlList("<dict><key>a</key><blob/></dict>") << Verdict::malformed;
-        QTest::newRow("XML markup inside a string") << xmlList("<dict><key>a</key><string><b>x</b></string></dict>")
-                                                    << Verdict::malformed;
-        QTest::newRow("XML comment not closed") << QByteArray("<plist><!-- <dict>") << Verdict::malformed;
+            << xmlList(QByteArray("<dict><key>name</key><string><![CDATA[Pa\0d]]></string></dict>", 61));
+        QTest::newRow("XML not closed") << QByteArray("<plist><dict><key>a</key><string>b</string>");
+        QTest::newRow("XML wrong closing tag") << QByteArray("<plist><dict><array></dict></array></plist>");
+        QTest::newRow("XML unknown element") << xmlList("<dict><key>a</key><blob/></dict>");
+        QTest::newRow("XML unknown element in a nested value")
+            << xmlList("<dict><key>a</key><array><dict><blob/></dict></array></dict>");
+        QTest::newRow("XML markup inside a string") << xmlList("<dict><key>a</key><string><b>x</b></string></dict>");
+        QTest::newRow("XML comment not closed") << QByteArray("<plist><!-- <dict>");
+        QTest::newRow("XML '<' in an attribute")
+            << xmlList("<dict comment=\"<array>\"><key>name</key><string>P</string></dict>");
         {
-            // libplist skips quoted runs inside a tag; a scan that did not
-            // would close every level here and see no depth at all.
             QByteArray body;
             for (int i = 0; i < 40; ++i)
                 body.append("<array x=\"</array>\">");
             for (int i = 0; i < 40; ++i)
                 body.append("</array>");
-            QTest::newRow("XML closing tags in quotes") << xmlList(body) << Verdict::tooDeep;
+            QTest::newRow("XML closing tags in quotes") << xmlList(body);
         }
-        {
-            QByteArray body("<dict><key>name</key><string>");
-            body.append(QByteArray("&amp;").repeated(20000));
-            body.append("</string></dict>");
-            QTest::newRow("XML entities") << xmlList(body) << Verdict::tooLarge;
-        }
-        QTest::newRow("XML too many values")
-            << xmlList("<array>" + QByteArray("<true/>").repeated(PropertyListScan::kMaxNodes) + "</array>")
-            << Verdict::tooLarge;
+        QTest::newRow("XML too many values") << xmlList("<array>" + QByteArray("<true/>").repeated(1024) + "</array>");
+        QTest::newRow("XML key without a value") << xmlList("<dict><key>name</key></dict>");
+        QTest::newRow("XML value without a key") << xmlList("<dict><string>P</string></dict>");
+        QTest::newRow("XML text between elements") << xmlList("<dict>name<key>name</key><string>P</string></dict>");
+        QTest::newRow("XML second value") << xmlList("<dict/><dict/>");
+        QTest::newRow("XML dictionary outside a plist") << QByteArray("<dict><key>name</key><string>P</string></dict>");
+
+        // Entities the document declares itself are never expanded: not a
+        // billion of them, nor one.
+        QTest::newRow("XML billion laughs") << billionLaughs();
+        QTest::newRow("XML entity of the document's own")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY n \"Phone\">]><plist><dict>"
+                          "<key>name</key><string>&n;</string></dict></plist>");
+        QTest::newRow("XML entity of an external DTD") << xmlList("<dict><key>name</key><string>&n;</string></dict>");
 
         // Property lists, but not dictionaries.
-        QTest::newRow("XML array") << xmlList("<array><string>a</string></array>") << Verdict::ok;
-        QTest::newRow("XML lone string") << xmlList("<string>a</string>") << Verdict::ok;
+        QTest::newRow("XML array") << xmlList("<array><string>a</string></array>");
+        QTest::newRow("XML lone string") << xmlList("<string>a</string>");
         {
             BinaryList list;
-            QTest::newRow("binary string") << list.write(list.string("a")) << Verdict::ok;
+            QTest::newRow("binary string") << list.write(list.string("a"));
         }
     }
 
     void rejects()
     {
         QFETCH(QByteArray, data);
-        QFETCH(Verdict, verdict);
-        QCOMPARE(PropertyListScan::scan(data).verdict, verdict);
         QVERIFY(!PropertyList::parseDictionary(data));
     }
 
-    // The deepest nesting allowed is read; one level more is not.
-    void depthLimit_data()
-    {
-        QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<int>("levels");
-        QTest::addColumn<Verdict>("verdict");
-        for (const int levels : {30, PropertyListScan::kMaxDepth, PropertyListScan::kMaxDepth + 1}) {
-            const Verdict verdict = levels > PropertyListScan::kMaxDepth ? Verdict::tooDeep : Verdict::ok;
-            QTest::addRow("binary, %d levels", levels) << nestedBinary(levels) << levels << verdict;
-            QTest::addRow("XML, %d levels", levels) << nestedXml(levels) << levels << verdict;
-        }
-        // An empty container one level below the limit is still a level.
-        QTest::newRow("XML, empty array past the limit")
-            << nestedXml(PropertyListScan::kMaxDepth + 1).replace("<string>leaf</string>", "<array/>")
-            << PropertyListScan::kMaxDepth + 1 << Verdict::tooDeep;
-    }
-
-    void depthLimit()
-    {
-        QFETCH(QByteArray, data);
-        QFETCH(int, levels);
-        QFETCH(Verdict, verdict);
-        const auto scanned = PropertyListScan::scan(data);
-        QCOMPARE(scanned.verdict, verdict);
-        if (verdict != Verdict::ok)
-            return;
-        QCOMPARE(scanned.depth, levels);
-        const auto result = PropertyList::parseDictionary(data);
-        QVERIFY(result);
-        QCOMPARE(result->keys(), QStringList{"child"});
-    }
-
-    // Every reference counts as a node, as libplist builds one for each.
-    void nodeLimit_data()
-    {
-        QTest::addColumn<qsizetype>("references");
-        QTest::addColumn<Verdict>("verdict");
-        QTest::newRow("at the limit") << PropertyListScan::kMaxNodes - 1 << Verdict::ok;
-        QTest::newRow("one over") << PropertyListScan::kMaxNodes << Verdict::tooLarge;
-    }
-
-    void nodeLimit()
-    {
-        QFETCH(qsizetype, references);
-        QFETCH(Verdict, verdict);
-        BinaryList list;
-        const quint64 shared = list.string("s");
-        const quint64 top = list.array(QList<quint64>(references, shared));
-        const auto scanned = PropertyListScan::scan(list.write(top));
-        QCOMPARE(scanned.verdict, verdict);
-        if (verdict == Verdict::ok)
-            QCOMPARE(scanned.nodes, references + 1);
-    }
-
-    // Nesting that overflows libplist's recursion on a worker's stack (about
-    // 5,000 levels there) is turned away before it gets there, by a scan that
-    // itself needs no stack to speak of.
-    void deepNestingOnWorkerStack_data()
+    // Nesting below the top level is passed over without recursion, however
+    // deep, on a worker's stack; only the file-size limit bounds it.
+    void nestingIsPassedOver_data()
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("withinFileLimit");
-        QTest::newRow("binary, 100,000 levels") << nestedBinary(100000) << false;
-        QTest::newRow("XML, 100,000 levels") << nestedXml(100000) << false;
+        for (const int levels : {3, 33}) {
+            QTest::addRow("binary, %d levels", levels) << nestedBinary(levels) << true;
+            QTest::addRow("XML, %d levels", levels) << nestedXml(levels) << true;
+        }
+        QTest::newRow("XML, empty array 33 levels down")
+            << nestedXml(33).replace("<string>leaf</string>", "<array/>") << true;
         // As deep as fits in a file that is read: what a device.plist can carry.
         QTest::newRow("binary, 35,000 levels") << nestedBinary(35000) << true;
         QTest::newRow("XML, 17,000 levels") << nestedXml(17000) << true;
+        QTest::newRow("binary, 100,000 levels") << nestedBinary(100000) << false;
+        QTest::newRow("XML, 100,000 levels") << nestedXml(100000) << false;
     }
 
-    void deepNestingOnWorkerStack()
+    void nestingIsPassedOver()
     {
         QFETCH(QByteArray, data);
         QFETCH(bool, withinFileLimit);
         QCOMPARE(data.size() <= PropertyList::kMaxFileSize, withinFileLimit);
 
-        std::optional<PropertyListScan::Result> scanned;
         std::optional<std::optional<QVariantMap>> parsed;
-        onWorkerStack([&] {
-            scanned = PropertyListScan::scan(data);
-            parsed = PropertyList::parseDictionary(data);
-        });
-        QVERIFY(scanned && parsed);
-        QCOMPARE(scanned->verdict, Verdict::tooDeep);
-        QCOMPARE(scanned->depth, PropertyListScan::kMaxDepth);
-        QVERIFY(!*parsed);
+        onWorkerStack([&] { parsed = PropertyList::parseDictionary(data); });
+        QVERIFY(parsed);
+        if (!withinFileLimit) {
+            QVERIFY(!*parsed);
+            return;
+        }
+        QVERIFY(*parsed);
+        QCOMPARE(**parsed, (QVariantMap{{"child", QVariant()}}));
+    }
+
+    // A string that every value refers to is read once: a copy for each
+    // reference would turn a file of a few hundred kilobytes into gigabytes.
+    void sharedStringIsReadOnce()
+    {
+        BinaryList list;
+        const quint64 shared = list.string(QByteArray(100 * 1024, 's'));
+        QList<std::pair<quint64, quint64>> entries;
+        for (int i = 0; i < 5000; ++i)
+            entries.append({list.string("k" + QByteArray::number(i)), shared});
+        const QByteArray data = list.write(list.dict(entries));
+        QVERIFY(data.size() <= PropertyList::kMaxFileSize);
+
+        const auto result = PropertyList::parseDictionary(data);
+        QVERIFY(result);
+        QCOMPARE(result->size(), 5000);
+        const QString first = result->value("k0").toString();
+        QCOMPARE(first, QString(100 * 1024, u's'));
+        for (const QVariant &value : *result)
+            QVERIFY(value.toString().constData() == first.constData());
     }
 
     void readsRegularFilesOnly()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        // libplist stops reading after the top value, so trailing blanks pad a
-        // valid list to any size.
+        // Blanks after the top value pad a valid list to any size.
         const QByteArray device = DeveloperFolder::plist({{"name", "P"}, {"runtime", "r.iOS-1"}}, false);
         const QByteArray largest = device + QByteArray(PropertyList::kMaxFileSize - device.size(), '\n');
         Fixture::writeFile(dir.filePath("largest.plist"), largest);

@@ -1,12 +1,12 @@
 #include "support/developerfolder.h"
 
+#include "support/binarylist.h"
 #include "support/fixture.h"
 
 #include <QFile>
+#include <QXmlStreamWriter>
 
-#include <plist/plist.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <ftw.h>
 #include <sys/stat.h>
 
@@ -14,18 +14,34 @@ namespace DeveloperFolder {
 
 QByteArray plist(std::initializer_list<std::pair<const char *, const char *>> entries, bool binary)
 {
-    plist_t dict = plist_new_dict();
-    for (const auto &[key, value] : entries)
-        plist_dict_set_item(dict, key, plist_new_string(value));
-    char *data = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(dict, &data, &length);
-    else
-        plist_to_xml(dict, &data, &length);
-    QByteArray out(data, qsizetype(length));
-    std::free(data);
-    plist_free(dict);
+    if (binary) {
+        // Text that is all ASCII is stored as such, any other as UTF-16.
+        BinaryList list;
+        auto text = [&list](const char *utf8) {
+            const QByteArray bytes(utf8);
+            const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+            return ascii ? list.string(bytes) : list.utf16(QString::fromUtf8(bytes));
+        };
+        QList<std::pair<quint64, quint64>> refs;
+        for (const auto &[key, value] : entries)
+            refs.append({text(key), text(value)});
+        return list.write(list.dict(refs));
+    }
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(-1);
+    writer.writeStartDocument();
+    writer.writeDTD(QStringLiteral(
+        "<!DOCTYPE plist PUBLIC \"-//Vendor//DTD PLIST 1.0//EN\" \"PropertyList-1.0.dtd\">"));
+    writer.writeStartElement(QStringLiteral("plist"));
+    writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    writer.writeStartElement(QStringLiteral("dict"));
+    for (const auto &[key, value] : entries) {
+        writer.writeTextElement(QStringLiteral("key"), QString::fromUtf8(key));
+        writer.writeTextElement(QStringLiteral("string"), QString::fromUtf8(value));
+    }
+    writer.writeEndDocument();
     return out;
 }
 
