@@ -9,6 +9,7 @@
 #include "platform/trash.h"
 
 #include "files/fserror.h"
+#include "platform/mounttable.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
 #include "platform/uniquefd.h"
@@ -17,14 +18,13 @@
 #include <QList>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
-#include <mntent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,140 +102,6 @@ std::expected<ItemPath, Failure> splitItemPath(const QByteArray &bytes)
     item.name = steps.takeLast();
     item.folder = '/' + steps.join('/');
     return item;
-}
-
-// ---- Mounts -----------------------------------------------------------------
-
-struct MountEntry {
-    QByteArray mountPoint;
-    QByteArray options;
-    QByteArray fsType;
-    QByteArray source;
-};
-
-// Undoes the octal escapes (\040 for a space) of the mount tables.
-QByteArray unescapeMountField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const auto isOctal = [&](qsizetype j) { return j < field.size() && field[j] >= '0' && field[j] <= '7'; };
-        if (field[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
-            const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
-            if (value < 256) {
-                out.append(char(value));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return out;
-}
-
-// The mount at `mountPoint` from /proc/self/mountinfo; the last one listed
-// there, as that is the one on top.
-std::optional<MountEntry> mountAt(const QByteArray &mountPoint)
-{
-    FILE *file = std::fopen("/proc/self/mountinfo", "re");
-    if (!file)
-        return std::nullopt;
-    std::optional<MountEntry> found;
-    char *line = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
-    while ((length = ::getline(&line, &capacity, file)) > 0) {
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        const QList<QByteArray> fields = QByteArray(line, length).trimmed().split(' ');
-        const qsizetype dash = fields.indexOf("-", 6);
-        if (fields.size() < 6 || dash < 0 || dash + 2 >= fields.size())
-            continue;
-        const QByteArray point = unescapeMountField(fields[4]);
-        if (point != mountPoint)
-            continue;
-        found = MountEntry{point, fields[5] + ',' + fields.value(dash + 3), fields[dash + 1],
-                           unescapeMountField(fields[dash + 2])};
-    }
-    std::free(line);
-    std::fclose(file);
-    return found;
-}
-
-// Mounts that are part of the system rather than user storage: the kinds of
-// file system, devices and places the desktop's own trash refuses, so an item
-// there is never put into a trash folder the desktop would not look at.
-bool isSystemInternal(const MountEntry &mount)
-{
-    static const char *const fsTypes[] = {
-        "adfs",     "afs",      "auto",        "autofs",    "autofs4",   "cgroup",     "configfs",  "cxfs",
-        "debugfs",  "devfs",    "devpts",      "devtmpfs",  "ecryptfs",  "fdescfs",    "fusectl",   "gfs",
-        "gfs2",     "gpfs",     "hugetlbfs",   "kernfs",    "linprocfs", "linsysfs",   "lustre",    "lustre_lite",
-        "mfs",      "mqueue",   "ncpfs",       "nfsd",      "nullfs",    "ocfs2",      "overlay",   "proc",
-        "procfs",   "pstore",   "ptyfs",       "rootfs",    "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",
-        "tmpfs",    "usbfs",    "zfs"};
-    static const char *const devices[] = {"none", "sunrpc", "devpts", "nfsd", "/dev/loop", "/dev/vn"};
-    static const char *const places[] = {
-        "/",          "/bin",      "/boot",          "/compat/linux/proc", "/compat/linux/sys", "/dev",
-        "/etc",       "/home",     "/lib",           "/lib64",             "/libexec",          "/live/cow",
-        "/live/image", "/media",   "/mnt",           "/opt",               "/rescue",           "/root",
-        "/sbin",      "/srv",      "/tmp",           "/usr",               "/usr/X11R6",        "/usr/local",
-        "/usr/obj",   "/usr/ports", "/usr/src",      "/usr/xobj",          "/var",              "/var/crash",
-        "/var/local", "/var/log",  "/var/log/audit", "/var/mail",          "/var/run",          "/run",
-        "/var/tmp",   "/proc",     "/net",           "/sys"};
-    const auto isIn = [](const QByteArray &value, const auto &set) {
-        for (const char *entry : set) {
-            if (value == entry)
-                return true;
-        }
-        return false;
-    };
-    const QByteArray &point = mount.mountPoint;
-    return isIn(mount.fsType, fsTypes) || isIn(mount.source, devices) || isIn(point, places) ||
-           point.startsWith("/dev/") || point.startsWith("/proc/") || point.startsWith("/sys/") ||
-           point.endsWith("/.gvfs");
-}
-
-bool hasOption(const QByteArray &options, const char *option)
-{
-    return options.split(',').contains(option);
-}
-
-// Whether the administrator asked for no trash on this mount, in the mount
-// itself, in the mount helper's table or in fstab.
-bool trashingDisabled(const MountEntry &mount)
-{
-    constexpr char option[] = "x-gvfs-notrash";
-    if (hasOption(mount.options, option))
-        return true;
-    if (FILE *utab = std::fopen("/run/mount/utab", "re")) {
-        bool disabled = false;
-        char *line = nullptr;
-        size_t capacity = 0;
-        ssize_t length;
-        while (!disabled && (length = ::getline(&line, &capacity, utab)) > 0) {
-            QByteArray target, options;
-            for (const QByteArray &field : QByteArray(line, length).trimmed().split(' ')) {
-                if (field.startsWith("TARGET="))
-                    target = unescapeMountField(field.mid(7));
-                else if (field.startsWith("OPTS="))
-                    options = unescapeMountField(field.mid(5));
-            }
-            disabled = target == mount.mountPoint && hasOption(options, option);
-        }
-        std::free(line);
-        std::fclose(utab);
-        if (disabled)
-            return true;
-    }
-    bool disabled = false;
-    if (FILE *fstab = ::setmntent("/etc/fstab", "re")) {
-        struct mntent entry {};
-        char buffer[4096];
-        while (!disabled && ::getmntent_r(fstab, &entry, buffer, sizeof buffer))
-            disabled = mount.mountPoint == entry.mnt_dir && ::hasmntopt(&entry, option);
-        ::endmntent(fstab);
-    }
-    return disabled;
 }
 
 // ---- Trash folders ------------------------------------------------------------
@@ -427,15 +293,18 @@ std::expected<QByteArray, Failure> topDirectoryOf(const QByteArray &folder, dev_
 // bit (shared by all users, made by the administrator), else $topdir/.Trash-$uid.
 std::expected<TrashFolder, Failure> topDirectoryTrash(const QByteArray &topDir, dev_t device)
 {
-    const auto mount = mountAt(topDir);
-    if (!mount)
+    switch (MountTable::trashingAt(topDir)) {
+    case MountTable::Trashing::notMounted:
         return std::unexpected(
             Failure{ENOTSUP, QStringLiteral("its mount %1 is not in the system\u2019s mount table").arg(quoted(topDir))});
-    if (isSystemInternal(*mount))
+    case MountTable::Trashing::systemInternal:
         return std::unexpected(Failure{
             ENOTSUP, QStringLiteral("trashing on system-internal mounts such as %1 is not supported").arg(quoted(topDir))});
-    if (trashingDisabled(*mount))
+    case MountTable::Trashing::disabled:
         return std::unexpected(Failure{ENOTSUP, QStringLiteral("the mount %1 is set to have no trash").arg(quoted(topDir))});
+    case MountTable::Trashing::allowed:
+        break;
+    }
 
     Fd top(::open(topDir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!top.isValid())
