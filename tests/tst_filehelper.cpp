@@ -33,19 +33,10 @@ using Mode = FolderWalker::Mode;
 
 namespace {
 
-// The failure of a measurement, for a test's message (empty on success).
-template <typename T>
-QByteArray why(const std::expected<T, FsError> &result)
-{
-    return result ? QByteArray() : result.error().fullDescription().toUtf8();
-}
+using Fixture::bytesOf;
+using Fixture::why;
 
 // Raw helpers that take byte names, for names Qt cannot spell.
-QByteArray bytesOf(const QString &path)
-{
-    return PathCodec::encode(path);
-}
-
 void rawMakeDir(const QByteArray &path)
 {
     if (::mkdir(path.constData(), 0755) != 0)

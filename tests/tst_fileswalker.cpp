@@ -30,17 +30,8 @@ using Mode = FolderWalker::Mode;
 
 namespace {
 
-// The failure of a measurement, for a test's message (empty on success).
-template <typename T>
-QByteArray why(const std::expected<T, FsError> &result)
-{
-    return result ? QByteArray() : result.error().fullDescription().toUtf8();
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+using Fixture::bytesOf;
+using Fixture::why;
 
 int openFolder(int at, const char *name)
 {

@@ -158,52 +158,8 @@ enum class Unsafe { trashIsLink, trashIsOwnLinkToOthers, filesIsLink, infoIsFile
 // What the top of another file system holds before the move.
 enum class TopSetup { nothing, stickyShared, sharedNotSticky, sharedIsLink, sharedUserFolderOfOther, ownIsLink, ownOfOther };
 
-// A small file system mounted at `folder`/mnt while the object lives: an
-// ext2 image on a loop device, a tmpfs of 256 KiB, or another view (bind
-// mount) of the folder `source`. Needs root, and mke2fs and loop devices
-// for the image.
-class TestMount
-{
-public:
-    enum class Kind { ext2Image, smallTmpfs, bind };
-
-    TestMount(const QString &folder, Kind kind, const QString &source = {})
-        : m_mountPoint(folder + QStringLiteral("/mnt"))
-    {
-        Fixture::makeDir(m_mountPoint);
-        switch (kind) {
-        case Kind::ext2Image: {
-            const QString image = folder + QStringLiteral("/fs.img");
-            QFile file(image);
-            if (!file.open(QIODevice::WriteOnly) || !file.resize(4 << 20))
-                return;
-            file.close();
-            if (Fixture::runTool(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
-                m_mount.emplace(QStringList{QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
-            break;
-        }
-        case Kind::smallTmpfs:
-            m_mount.emplace(QStringList{QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                        QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_mountPoint});
-            break;
-        case Kind::bind:
-            m_mount.emplace(QStringList{QStringLiteral("--bind"), source, m_mountPoint});
-            break;
-        }
-    }
-
-    [[nodiscard]] bool isMounted() const { return m_mount && m_mount->isMounted(); }
-    [[nodiscard]] const QString &mountPoint() const { return m_mountPoint; }
-
-private:
-    QString m_mountPoint;
-    std::optional<Fixture::ScopedMount> m_mount;
-};
-
-QByteArray bytesOf(const QString &path)
-{
-    return PathCodec::encode(path);
-}
+using Fixture::TestMount;
+using Fixture::bytesOf;
 
 // The entries of a folder by bytes (names need not be UTF-8), sorted.
 QList<QByteArray> entriesOf(const QByteArray &folder)
@@ -908,11 +864,8 @@ private Q_SLOTS:
         std::optional<TestMount> image;
         QString folder;
         if (onImage) {
-            if (::geteuid() != 0)
-                QSKIP("mounting a file system image needs root");
-            image.emplace(m_root, TestMount::Kind::ext2Image);
-            if (!image->isMounted())
-                QSKIP("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
+            if (const QString whyNot = TestMount::mountExt2Image(image, m_root); !whyNot.isEmpty())
+                QSKIP(qPrintable(whyNot));
             top = folder = image->mountPoint();
         } else {
             top = QStringLiteral("/dev/shm");
@@ -1063,11 +1016,8 @@ private Q_SLOTS:
         QString folder = m_root + QStringLiteral("/DerivedData");
         QByteArray trash = bytesOf(homeTrash());
         if (onImage) {
-            if (::geteuid() != 0)
-                QSKIP("mounting a file system image needs root");
-            image.emplace(m_root, TestMount::Kind::ext2Image);
-            if (!image->isMounted())
-                QSKIP("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
+            if (const QString whyNot = TestMount::mountExt2Image(image, m_root); !whyNot.isEmpty())
+                QSKIP(qPrintable(whyNot));
             folder = image->mountPoint() + QStringLiteral("/DerivedData");
             trash = bytesOf(image->mountPoint()) + "/.Trash-" + QByteArray::number(::geteuid());
         }
@@ -1339,11 +1289,10 @@ private Q_SLOTS:
     {
         QFETCH(int, setup);
         QFETCH(QString, expectedTrash);
-        if (::geteuid() != 0)
-            QSKIP("mounting a file system image needs root");
-        TestMount image(m_root, TestMount::Kind::ext2Image);
-        if (!image.isMounted())
-            QSKIP("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
+        std::optional<TestMount> mounted;
+        if (const QString whyNot = TestMount::mountExt2Image(mounted, m_root); !whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        TestMount &image = *mounted;
         const QByteArray top = bytesOf(image.mountPoint());
         const QByteArray uid = QByteArray::number(::geteuid());
         const QByteArray elsewhere = top + "/elsewhere";

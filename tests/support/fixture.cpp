@@ -195,6 +195,41 @@ bool saveScreenshot(const QImage &image, const QString &name)
     return QDir().mkpath(folder) && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+TestMount::TestMount(const QString &folder, Kind kind, const QString &source)
+    : m_mountPoint(folder + QStringLiteral("/mnt"))
+{
+    makeDir(m_mountPoint);
+    switch (kind) {
+    case Kind::ext2Image: {
+        const QString image = folder + QStringLiteral("/fs.img");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(4 << 20))
+            return;
+        file.close();
+        if (runTool(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
+            m_mount.emplace(QStringList{QStringLiteral("-o"), QStringLiteral("loop"), image, m_mountPoint});
+        break;
+    }
+    case Kind::smallTmpfs:
+        m_mount.emplace(QStringList{QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), m_mountPoint});
+        break;
+    case Kind::bind:
+        m_mount.emplace(QStringList{QStringLiteral("--bind"), source, m_mountPoint});
+        break;
+    }
+}
+
+QString TestMount::mountExt2Image(std::optional<TestMount> &slot, const QString &folder)
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("mounting a file system image needs root");
+    slot.emplace(folder, Kind::ext2Image);
+    if (!slot->isMounted())
+        return QStringLiteral("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
+    return {};
+}
+
 ScreenshotPalette::ScreenshotPalette() : m_previous(QApplication::palette())
 {
     QApplication::setPalette(Palettes::named(qEnvironmentVariable("BRUSHWICK_SCREENSHOTS_PALETTE")));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "files/fserror.h"
 #include "platform/fileidentity.h"
+#include "platform/pathcodec.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -17,6 +20,20 @@ class QImage;
 
 // Small helpers that build fixture trees in a temporary folder.
 namespace Fixture {
+
+// The failure of a file-system result, for a test's message (empty on success).
+template <typename T>
+[[nodiscard]] QByteArray why(const std::expected<T, FsError> &result)
+{
+    return result ? QByteArray() : result.error().fullDescription().toUtf8();
+}
+
+// A path's bytes as the system calls get them: exactly, also for names that
+// are not UTF-8 (never QFile::encodeName, which is lossy).
+[[nodiscard]] inline QByteArray bytesOf(const QString &path)
+{
+    return PathCodec::encode(path);
+}
 
 // Creates the folder and its parents; fails the process loudly if it cannot.
 void makeDir(const QString &path);
@@ -92,6 +109,29 @@ public:
 private:
     QString m_mountPoint;
     bool m_mounted = false;
+};
+
+// A small file system mounted at `folder`/mnt while the object lives: an
+// ext2 image on a loop device, a tmpfs of 256 KiB, or another view (bind
+// mount) of the folder `source`. Needs root, and mke2fs and loop devices
+// for the image.
+class TestMount
+{
+public:
+    enum class Kind { ext2Image, smallTmpfs, bind };
+
+    TestMount(const QString &folder, Kind kind, const QString &source = {});
+
+    [[nodiscard]] bool isMounted() const { return m_mount && m_mount->isMounted(); }
+    [[nodiscard]] const QString &mountPoint() const { return m_mountPoint; }
+
+    // Mounts an ext2 image below `folder` into `slot`. Empty when it is
+    // mounted, otherwise why it cannot be had here, for the test to skip with.
+    [[nodiscard]] static QString mountExt2Image(std::optional<TestMount> &slot, const QString &folder);
+
+private:
+    QString m_mountPoint;
+    std::optional<ScopedMount> m_mount;
 };
 
 // Gives the owner read, write and search on `path` and every folder below
