@@ -9,6 +9,7 @@
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "support/fixture.h"
+#include "support/screenshots.h"
 #include "support/revealrecorder.h"
 #include "support/temporaryhome.h"
 #include "ui/mainwindowview.h"

@@ -6,6 +6,7 @@
 #include "ui/progressbar.h"
 
 #include "support/fixture.h"
+#include "support/screenshots.h"
 #include "support/palettes.h"
 #include "ui/uistyle.h"
 

@@ -15,6 +15,7 @@
 #include "support/developerfolder.h"
 #include "support/fakedialogs.h"
 #include "support/fixture.h"
+#include "support/screenshots.h"
 #include "ui/analysisview.h"
 #include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"

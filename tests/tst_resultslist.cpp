@@ -4,6 +4,7 @@
 #include "model/analysis.h"
 #include "model/formatting.h"
 #include "support/fixture.h"
+#include "support/screenshots.h"
 #include "support/revealrecorder.h"
 #include "support/temporaryhome.h"
 #include "ui/itemrow.h"

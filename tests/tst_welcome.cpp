@@ -10,6 +10,7 @@
 #include "support/developerfolder.h"
 #include "support/fakedialogs.h"
 #include "support/fixture.h"
+#include "support/screenshots.h"
 #include "ui/buttonmodifier.h"
 #include "ui/mainwindowview.h"
 #include "ui/progressbar.h"

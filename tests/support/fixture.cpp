@@ -1,15 +1,10 @@
 #include "support/fixture.h"
 
-#include "support/palettes.h"
-
 #include "platform/pathcodec.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
-#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -180,21 +175,6 @@ QString SharedTempDir::filePath(const QString &name) const
     return m_path + QLatin1Char('/') + name;
 }
 
-QString screenshotsFolder()
-{
-    return qEnvironmentVariable("BRUSHWICK_SCREENSHOTS");
-}
-
-bool saveScreenshot(const QImage &image, const QString &name)
-{
-    if (image.isNull())
-        return false;
-    const QString folder = screenshotsFolder();
-    if (folder.isEmpty())
-        return true;
-    return QDir().mkpath(folder) && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 TestMount::TestMount(const QString &folder, Kind kind, const QString &source)
     : m_mountPoint(folder + QStringLiteral("/mnt"))
 {
@@ -228,22 +208,6 @@ QString TestMount::mountExt2Image(std::optional<TestMount> &slot, const QString 
     if (!slot->isMounted())
         return QStringLiteral("cannot mount an ext2 image on a loop device here (mke2fs, loop devices)");
     return {};
-}
-
-ScreenshotPalette::ScreenshotPalette() : m_previous(QApplication::palette())
-{
-    QApplication::setPalette(Palettes::named(qEnvironmentVariable("BRUSHWICK_SCREENSHOTS_PALETTE")));
-    // The icons of a desktop's theme, as a desktop session would give them;
-    // headless platforms have none.
-    if (const QString theme = qEnvironmentVariable("BRUSHWICK_SCREENSHOTS_ICON_THEME"); !theme.isEmpty()) {
-        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
-        QIcon::setThemeName(theme);
-    }
-}
-
-ScreenshotPalette::~ScreenshotPalette()
-{
-    QApplication::setPalette(m_previous);
 }
 
 QList<QByteArray> folderEntries(const QByteArray &folder)
