@@ -81,33 +81,57 @@ private Q_SLOTS:
         QCOMPARE(::rmdir(PathCodec::encode(path).constData()), 0);
     }
 
-    // The reason names the folder, in the window's language.
+    // The reason names the folder, in the window's language: a folder gone,
+    // or one that cannot be reached (a link loop above it), where the
+    // system's reason is in that language too.
     void goneFolderFailsReadably_data()
     {
         QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("loopAbove");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no table") << QLocale::c() << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
-        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                 << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
-                                << QStringLiteral("Der Ordner \u201E%1\u201C existiert nicht mehr.");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QTest::newRow("no table") << QLocale::c() << false << ENOENT << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
+        QTest::newRow("English") << english << false << ENOENT << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
+        QTest::newRow("German") << german << false << ENOENT << QStringLiteral("Der Ordner \u201E%1\u201C existiert nicht mehr.");
+        QTest::newRow("unreachable, English")
+            << english << true << ELOOP
+            << QStringLiteral("The folder \u201C%1\u201D cannot be reached: Too many levels of symbolic links.");
+        QTest::newRow("unreachable, German")
+            << german << true << ELOOP
+            << QStringLiteral("Der Ordner \u201E%1\u201C ist nicht erreichbar: Zu viele Ebenen symbolischer Links.");
     }
     void goneFolderFailsReadably()
     {
         QFETCH(QLocale, locale);
+        QFETCH(bool, loopAbove);
+        QFETCH(int, code);
         QFETCH(QString, text);
         if (locale != QLocale::c())
             QVERIFY(!installTranslations(locale).isEmpty());
         const auto restore = qScopeGuard([] { installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)); });
-        const QString path = m_dir.filePath(QStringLiteral("gone %1"));
+        const QString above = m_dir.filePath(QStringLiteral("above %1"));
+        const QString path = loopAbove ? above + QStringLiteral("/inner") : m_dir.filePath(QStringLiteral("gone %1"));
+        if (loopAbove)
+            makeFolder(above);
         makeFolder(path);
         const auto token = m_bookmarks.create(path);
         QVERIFY(token.has_value());
         QVERIFY(::rmdir(PathCodec::encode(path).constData()) == 0);
+        const auto removeLoop = qScopeGuard([&] {
+            if (loopAbove)
+                ::unlink(PathCodec::encode(above).constData());
+        });
+        if (loopAbove) {
+            // The folder above becomes a link to itself: the path no longer resolves.
+            QVERIFY(::rmdir(PathCodec::encode(above).constData()) == 0);
+            QVERIFY(::symlink("above %1", PathCodec::encode(above).constData()) == 0);
+        }
 
         const auto resolved = m_bookmarks.resolve(*token);
         QVERIFY(!resolved.has_value());
-        QCOMPARE(resolved.error().code, ENOENT);
+        QCOMPARE(resolved.error().code, code);
         QCOMPARE(resolved.error().path, path);
         QCOMPARE(resolved.error().description, text.arg(path));
     }

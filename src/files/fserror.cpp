@@ -1,56 +1,12 @@
 #include "files/fserror.h"
 
 #include "platform/localized.h"
+#include "platform/systemerror.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-// The reasons the program meets, with their keys in the string table and the
-// English text used when no table is installed (the headless report, tests).
-struct Reason {
-    int code;
-    const char *key;
-    const char *english;
-};
-
-const Reason kReasons[] = {
-    {ENOENT, QT_TRID_NOOP("error.reason.not_found"), "No such file or directory"},
-    {EACCES, QT_TRID_NOOP("error.reason.permission_denied"), "Permission denied"},
-    {EPERM, QT_TRID_NOOP("error.reason.not_permitted"), "Operation not permitted"},
-    {ENOTDIR, QT_TRID_NOOP("error.reason.not_a_folder"), "Not a directory"},
-    {EISDIR, QT_TRID_NOOP("error.reason.is_a_folder"), "Is a directory"},
-    {ELOOP, QT_TRID_NOOP("error.reason.too_many_links"), "Too many levels of symbolic links"},
-    {ENAMETOOLONG, QT_TRID_NOOP("error.reason.name_too_long"), "File name too long"},
-    {EIO, QT_TRID_NOOP("error.reason.io_error"), "Input/output error"},
-    {ENOSPC, QT_TRID_NOOP("error.reason.no_space"), "No space left on device"},
-    {EDQUOT, QT_TRID_NOOP("error.reason.quota_exceeded"), "Disk quota exceeded"},
-    {EROFS, QT_TRID_NOOP("error.reason.read_only"), "Read-only file system"},
-    {EMFILE, QT_TRID_NOOP("error.reason.too_many_open_files"), "Too many open files"},
-    {ENFILE, QT_TRID_NOOP("error.reason.too_many_open_files_in_system"), "Too many open files in system"},
-    {ENOMEM, QT_TRID_NOOP("error.reason.out_of_memory"), "Cannot allocate memory"},
-    {EBUSY, QT_TRID_NOOP("error.reason.busy"), "Device or resource busy"},
-    {EEXIST, QT_TRID_NOOP("error.reason.exists"), "File exists"},
-    {ENOTEMPTY, QT_TRID_NOOP("error.reason.not_empty"), "Directory not empty"},
-    {EXDEV, QT_TRID_NOOP("error.reason.cross_device"), "Invalid cross-device link"},
-    {ENODEV, QT_TRID_NOOP("error.reason.no_device"), "No such device"},
-    {ENXIO, QT_TRID_NOOP("error.reason.no_device_or_address"), "No such device or address"},
-    {ESTALE, QT_TRID_NOOP("error.reason.stale"), "Stale file handle"},
-    {EOVERFLOW, QT_TRID_NOOP("error.reason.overflow"), "Value too large for defined data type"},
-    {EINVAL, QT_TRID_NOOP("error.reason.invalid_argument"), "Invalid argument"},
-    {EBADF, QT_TRID_NOOP("error.reason.bad_descriptor"), "Bad file descriptor"},
-    {ENOTSUP, QT_TRID_NOOP("error.reason.not_supported"), "Operation not supported"},
-};
-
-QString reasonText(int code)
-{
-    for (const Reason &reason : kReasons) {
-        if (reason.code == code)
-            return localizedOr(reason.key, reason.english);
-    }
-    return FsError::systemReasonText(code);
-}
 
 QString errnoName(int code)
 {
@@ -89,7 +45,7 @@ QString errnoName(int code)
 QString FsError::description() const
 {
     // One pass over both arguments, so a "%2" in the path stays as it is.
-    const QString reason = reasonText(code);
+    const QString reason = SystemError::reasonText(code);
     switch (operation) {
     case Operation::listFolder:
         return localizedOr(QT_TRID_NOOP("error.list_folder"), "The folder \u201C%1\u201D couldn\u2019t be opened: %2.")
@@ -105,26 +61,17 @@ QString FsError::description() const
 
 QString FsError::reasonDescription(int code)
 {
-    return reasonText(code);
+    return SystemError::reasonText(code);
 }
 
 QString FsError::systemReasonText(int code)
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
-    if (const char *text = ::strerrordesc_np(code))
-        return QString::fromUtf8(text);
-    return QStringLiteral("Unknown error %1").arg(code);
-#else
-    char buffer[256] = {};
-    if (::strerror_r(code, buffer, sizeof buffer) != 0)
-        return QStringLiteral("Unknown error %1").arg(code);
-    return QString::fromUtf8(buffer);
-#endif
+    return SystemError::englishText(code);
 }
 
 QString FsError::fullDescription() const
 {
     // Diagnostics stay in English, whatever the language of the window.
     return QStringLiteral("Domain=POSIX Code=%1 (%2) \"%3\" Path=\u201C%4\u201D")
-        .arg(QString::number(code), errnoName(code), FsError::systemReasonText(code), path);
+        .arg(QString::number(code), errnoName(code), SystemError::englishText(code), path);
 }

@@ -14,9 +14,11 @@ struct FsError {
     // A readable sentence naming the path and the reason, the text shown to
     // users, in the program's language (the path stays as it is).
     [[nodiscard]] QString description() const;
-    // The reason for an errno value alone, in the program's language.
+    // The reason for an errno value alone, in the program's language
+    // (SystemError::reasonText).
     [[nodiscard]] static QString reasonDescription(int code);
-    // The C library's English wording of an errno value, for diagnostics.
+    // The C library's English wording of an errno value, for diagnostics
+    // (SystemError::englishText).
     [[nodiscard]] static QString systemReasonText(int code);
     // Everything known about the failure, for diagnostics (domain, code, path).
     [[nodiscard]] QString fullDescription() const;

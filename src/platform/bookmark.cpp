@@ -2,6 +2,7 @@
 
 #include "platform/localized.h"
 #include "platform/pathcodec.h"
+#include "platform/systemerror.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -89,7 +90,7 @@ std::expected<ResolvedBookmark, BookmarkError> Bookmarks::resolve(const QByteArr
         const QString reason = current.error() == ENOENT || current.error() == ENOTDIR
             ? localizedOr(QT_TRID_NOOP("bookmark.folder_gone"), "The folder \u201C%1\u201D no longer exists.").arg(path)
             : localizedOr(QT_TRID_NOOP("bookmark.folder_unreachable"), "The folder \u201C%1\u201D cannot be reached: %2.")
-                  .arg(path, qt_error_string(current.error()));
+                  .arg(path, SystemError::reasonText(current.error()));
         return std::unexpected(BookmarkError{current.error(), path, reason});
     }
     const Identity recorded{quint64(device.toInteger()), quint64(inode.toInteger())};

@@ -8,10 +8,10 @@
 
 #include "platform/trash.h"
 
-#include "files/fserror.h"
 #include "platform/mounttable.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
+#include "platform/systemerror.h"
 #include "platform/uniquefd.h"
 
 #include <QByteArray>
@@ -40,7 +40,7 @@ struct Failure {
 Failure systemFailure(int code)
 {
     // The C library's wording, English like the rest of the sentence.
-    return {code, FsError::systemReasonText(code)};
+    return {code, SystemError::englishText(code)};
 }
 
 QString quoted(const QByteArray &path)
@@ -50,12 +50,12 @@ QString quoted(const QByteArray &path)
 
 Failure cannotMake(const QByteArray &folder, int code)
 {
-    return {code, QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(folder), FsError::systemReasonText(code))};
+    return {code, QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(folder), SystemError::englishText(code))};
 }
 
 Failure cannotReach(const QByteArray &folder, int code)
 {
-    return {code, QStringLiteral("the trash folder %1 cannot be reached: %2").arg(quoted(folder), FsError::systemReasonText(code))};
+    return {code, QStringLiteral("the trash folder %1 cannot be reached: %2").arg(quoted(folder), SystemError::englishText(code))};
 }
 
 using Fd = UniqueFd;
@@ -153,13 +153,13 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
         if (!fd.isValid()) {
             const int code = errno;
             return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is a link that cannot be followed: %2")
-                                                     .arg(quoted(shownPath), FsError::systemReasonText(code))});
+                                                     .arg(quoted(shownPath), SystemError::englishText(code))});
         }
     }
     if (!fd.isValid()) {
         const int code = errno;
         return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 cannot be opened: %2")
-                                                 .arg(quoted(shownPath), FsError::systemReasonText(code))});
+                                                 .arg(quoted(shownPath), SystemError::englishText(code))});
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
@@ -454,12 +454,12 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
             if (code == EEXIST)
                 continue;
             return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be made in %1: %2")
-                                                     .arg(quoted(trash.location + "/info"), FsError::systemReasonText(code))});
+                                                     .arg(quoted(trash.location + "/info"), SystemError::englishText(code))});
         }
         if (const int code = writeAndClose(std::move(info), data)) {
             ::unlinkat(trash.info.get(), infoName.constData(), 0);
             return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be written in %1: %2")
-                                                     .arg(quoted(trash.location + "/info"), FsError::systemReasonText(code))});
+                                                     .arg(quoted(trash.location + "/info"), SystemError::englishText(code))});
         }
         ::fsync(trash.info.get());
         const int code = renameNoReplace(folderFd, item.name, trash.files.get(), name);

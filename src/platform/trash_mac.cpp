@@ -2,24 +2,19 @@
 
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
+#include "platform/systemerror.h"
 #include "platform/uniquefd.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
-
-QString systemReason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 std::optional<FileIdentity> identityAt(int folder, const char *name)
 {
@@ -70,7 +65,7 @@ std::expected<UniqueFd, std::pair<int, QString>> reachFolder(const QByteArray &f
         case SafeResolve::Failure::Kind::system:
             reason = failure.code == ENOENT
                          ? QStringLiteral("its folder \u201C%1\u201D no longer exists").arg(PathCodec::decode(folder))
-                         : systemReason(failure.code);
+                         : SystemError::englishText(failure.code);
             break;
         }
         return std::unexpected(std::pair{failure.code, reason});
@@ -94,7 +89,7 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
     const auto seen = identityAt(folder->get(), split->name.constData());
     if (!seen) {
         const int code = errno;
-        return std::unexpected(trashError(path, code, systemReason(code)));
+        return std::unexpected(trashError(path, code, SystemError::englishText(code)));
     }
     if (*seen != expected)
         return std::unexpected(trashError(path, ESTALE, QStringLiteral("it changed since it was analysed")));
@@ -141,12 +136,12 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
         if (code == ENOENT || code == ENOTDIR)
             return std::unexpected(
                 restoreError(RestoreError::Kind::gone, path, code, QStringLiteral("it is no longer in the Trash")));
-        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
     }
     struct stat trashStat {};
     if (::fstat(trash.get(), &trashStat) != 0) {
         const int code = errno;
-        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
     }
     if (FileIdentity{quint64(trashStat.st_dev), quint64(trashStat.st_ino)} != item.filesFolder)
         return std::unexpected(
@@ -157,7 +152,7 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
         if (code == ENOENT)
             return std::unexpected(
                 restoreError(RestoreError::Kind::gone, path, code, QStringLiteral("it is no longer in the Trash")));
-        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
     }
     if (*seen != item.identity)
         return std::unexpected(restoreError(RestoreError::Kind::gone, path, ESTALE,
@@ -177,7 +172,7 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
         if (code == EXDEV)
             return std::unexpected(restoreError(RestoreError::Kind::other, path, code,
                                                 QStringLiteral("it is on another file system than its place")));
-        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, systemReason(code)));
+        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
     }
     return {};
 }
