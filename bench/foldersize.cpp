@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     FolderWalker::Stats all;
     int failed = 0;
     for (const QString &tree : std::as_const(trees)) {
-        const auto tops = FileHelper::shared().listFolder(tree, true);
+        const auto tops = FileHelper::listFolder(tree, true);
         if (!tops) {
             std::fprintf(stderr, "%s\n", qPrintable(tops.error().description()));
             return 1;

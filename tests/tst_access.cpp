@@ -4,6 +4,7 @@
 
 #include "files/filehelper.h"
 #include "model/appdata.h"
+#include "model/developerfolderaccess.h"
 #include "platform/bookmark.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
@@ -173,7 +174,11 @@ class TestAccess : public QObject
     ScriptedBookmarks *m_bookmarks = nullptr;
     QString m_English;
 
-    FileHelper &helper() { return FileHelper::shared(); }
+    // The flow for `data`, through the recorded dialogs and the scripted bookmarks.
+    DeveloperFolderAccess accessFor(AppData &data)
+    {
+        return DeveloperFolderAccess(data, *m_chooser, *m_alerts, *m_bookmarks);
+    }
 
     // A fresh folder for the current test (and data row).
     QString scratch()
@@ -220,16 +225,10 @@ private Q_SLOTS:
         m_chooser = new FakeFolderChooser;
         m_alerts = new FakeAlertPresenter;
         m_bookmarks = new ScriptedBookmarks;
-        helper().setFolderChooser(m_chooser);
-        helper().setAlertPresenter(m_alerts);
-        helper().setBookmarks(m_bookmarks);
     }
 
     void cleanup()
     {
-        helper().setFolderChooser(nullptr);
-        helper().setAlertPresenter(nullptr);
-        helper().setBookmarks(nullptr);
         delete m_chooser;
         delete m_alerts;
         delete m_bookmarks;
@@ -279,10 +278,11 @@ private Q_SLOTS:
         const QString dev = developerFolder(scratch(), PathCodec::decode(name));
         Defaults defaults(storePath());
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
         const QString requested = dev + QLatin1Char('/'); // as the default folder is spelled
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(requested, data);
+        access.requestDeveloperFolder(requested);
         // No bookmark under the requested spelling: the panel is open, and
         // nothing else has happened yet.
         QVERIFY(m_chooser->isOpen());
@@ -312,10 +312,11 @@ private Q_SLOTS:
         // A later run of the program: same store, the stored path.
         Defaults reopened(defaults.filePath());
         AppData later(reopened);
+        DeveloperFolderAccess laterAccess = accessFor(later);
         QCOMPARE(later.selectedDeveloperPath(), std::optional<QString>(dev));
         const quint64 generation = later.runGeneration();
         StreamCapture again(STDOUT_FILENO);
-        helper().requestDeveloperFolder(*later.selectedDeveloperPath(), later);
+        laterAccess.requestDeveloperFolder(*later.selectedDeveloperPath());
         QCOMPARE(again.finish(), (Lines{"resolved url " + folderUrl(dev), "Started accessing"}));
         QCOMPARE(m_chooser->beginCount(), 1);
         QVERIFY(later.runGeneration() > generation);
@@ -349,9 +350,10 @@ private Q_SLOTS:
         QVERIFY(token.has_value());
         defaults.setBytes(FileHelper::bookmarkKey(dev + storedSuffix), *token);
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(dev + requestedSuffix, data);
+        access.requestDeveloperFolder(dev + requestedSuffix);
         const Lines lines = out.finish();
         QCOMPARE(m_chooser->isOpen(), !found);
         QCOMPARE(lines.isEmpty(), !found);
@@ -374,9 +376,10 @@ private Q_SLOTS:
         defaults.setBytes(FileHelper::bookmarkKey(dev), *token);
         defaults.setString(QStringLiteral("selectedDeveloperPath"), dev);
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(std::nullopt, data);
+        access.requestDeveloperFolder(std::nullopt);
         QVERIFY(m_chooser->isOpen());
         QVERIFY(out.finish().isEmpty());
         QVERIFY(m_bookmarks->accessStarted.isEmpty());
@@ -418,7 +421,8 @@ private Q_SLOTS:
             defaults.setString(FileHelper::lastChosenFolderKey(), base + QLatin1Char('/') + lastChosen);
         }
         AppData data(defaults);
-        helper().requestDeveloperFolder(std::nullopt, data);
+        DeveloperFolderAccess access = accessFor(data);
+        access.requestDeveloperFolder(std::nullopt);
         QVERIFY(m_chooser->isOpen());
         const QString shown = m_chooser->lastOptions().directory;
         if (expected == QLatin1String("last"))
@@ -436,7 +440,7 @@ private Q_SLOTS:
         waitForRunEnd(data);
         QCOMPARE(defaults.string(FileHelper::lastChosenFolderKey()), std::optional<QString>(chosen));
         m_alerts->clear();
-        helper().requestDeveloperFolder(std::nullopt, data);
+        access.requestDeveloperFolder(std::nullopt);
         QCOMPARE(m_chooser->lastOptions().directory, chosen);
         QVERIFY(m_chooser->cancel());
     }
@@ -454,9 +458,10 @@ private Q_SLOTS:
         defaults.setBytes(FileHelper::bookmarkKey(requested), *old);
         replaceFolder(dev);
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(requested, data);
+        access.requestDeveloperFolder(requested);
         QCOMPARE(out.finish(), (Lines{"resolved url " + folderUrl(dev), "renew bookmark data", "Started accessing"}));
         QVERIFY(!m_chooser->isOpen());
         QVERIFY(m_alerts->alerts().isEmpty());
@@ -495,10 +500,11 @@ private Q_SLOTS:
         }
         defaults.setBytes(FileHelper::bookmarkKey(dev), stored);
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
         QSignalSpy changes(&data, &AppData::changed);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(dev, data);
+        access.requestDeveloperFolder(dev);
         QVERIFY(out.finish().isEmpty());
         QCOMPARE(m_alerts->alerts().size(), 1);
         verifyAlert(m_alerts->alerts().first(), Bookmarks::system().resolve(stored).error().description);
@@ -523,9 +529,10 @@ private Q_SLOTS:
         replaceFolder(dev);
         m_bookmarks->failCreateFrom = 1;
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(dev, data);
+        access.requestDeveloperFolder(dev);
         QCOMPARE(out.finish(), (Lines{"resolved url " + folderUrl(dev), "renew bookmark data"}));
         QCOMPARE(m_alerts->alerts().size(), 1);
         verifyAlert(m_alerts->alerts().first(), QStringLiteral("No bookmark for “%1” today.").arg(dev));
@@ -553,6 +560,7 @@ private Q_SLOTS:
         const QString dev = developerFolder(scratch());
         Defaults defaults(storePath());
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
         if (failRenewal) {
             m_bookmarks->forceStale = true;
             m_bookmarks->failCreateFrom = 2; // the chosen folder's bookmark is made, its renewal fails
@@ -560,7 +568,7 @@ private Q_SLOTS:
             m_bookmarks->refuseAccess = true;
         }
 
-        helper().requestDeveloperFolder(std::nullopt, data);
+        access.requestDeveloperFolder(std::nullopt);
         StreamCapture out(STDOUT_FILENO);
         QVERIFY(m_chooser->complete({dev}));
         const Lines lines = out.finish();
@@ -583,9 +591,10 @@ private Q_SLOTS:
         defaults.setBytes(FileHelper::bookmarkKey(dev), *token);
         m_bookmarks->refuseAccess = true;
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(dev, data);
+        access.requestDeveloperFolder(dev);
         QCOMPARE(out.finish(), (Lines{"resolved url " + folderUrl(dev), "Started accessing"}));
         QCOMPARE(m_alerts->alerts().size(), 1);
         verifyAlert(m_alerts->alerts().first(), QStringLiteral("Failed to access sandbox files"));
@@ -602,10 +611,11 @@ private Q_SLOTS:
         defaults.setString(QStringLiteral("selectedDeveloperPath"), dev);
         const QByteArray before = fileBytes(defaults.filePath());
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
         QSignalSpy changes(&data, &AppData::changed);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(dev + QStringLiteral("/elsewhere"), data);
+        access.requestDeveloperFolder(dev + QStringLiteral("/elsewhere"));
         QVERIFY(m_chooser->cancel());
         QVERIFY(out.finish().isEmpty());
         QVERIFY(m_alerts->alerts().isEmpty());
@@ -617,6 +627,31 @@ private Q_SLOTS:
         QCOMPARE(m_bookmarks->createCalls, 0);
     }
 
+    // The flow goes with its window, which may close while the panel is
+    // open: a choice that comes after that is dropped, nothing stored or set.
+    void flowGoneWhilePanelOpen()
+    {
+        const QString dev = developerFolder(scratch());
+        Defaults defaults(storePath());
+        defaults.setString(QStringLiteral("probe"), QStringLiteral("x"));
+        const QByteArray before = fileBytes(defaults.filePath());
+        AppData data(defaults);
+        QSignalSpy changes(&data, &AppData::changed);
+        {
+            DeveloperFolderAccess access = accessFor(data);
+            access.requestDeveloperFolder(std::nullopt);
+            QVERIFY(m_chooser->isOpen());
+        }
+
+        StreamCapture out(STDOUT_FILENO);
+        QVERIFY(m_chooser->complete({dev}));
+        QVERIFY(out.finish().isEmpty());
+        QCOMPARE(m_bookmarks->createCalls, 0);
+        QCOMPARE(fileBytes(defaults.filePath()), before);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!data.selectedDeveloperPath());
+    }
+
     // No bookmark can be made for the chosen folder: an alert naming it;
     // nothing is stored and no folder is set.
     void noBookmarkForTheChoice()
@@ -626,9 +661,10 @@ private Q_SLOTS:
         defaults.setString(QStringLiteral("probe"), QStringLiteral("x"));
         const QByteArray before = fileBytes(defaults.filePath());
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
         QSignalSpy changes(&data, &AppData::changed);
 
-        helper().requestDeveloperFolder(std::nullopt, data);
+        access.requestDeveloperFolder(std::nullopt);
         StreamCapture out(STDOUT_FILENO);
         QVERIFY(m_chooser->complete({gone}));
         QCOMPARE(out.finish(), (Lines{"selected url file://" + PathCodec::encode(gone) + ' ' + PathCodec::encode(gone)}));
@@ -648,8 +684,9 @@ private Q_SLOTS:
         makeFolder(plain);
         Defaults defaults(storePath());
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
 
-        helper().requestDeveloperFolder(std::nullopt, data);
+        access.requestDeveloperFolder(std::nullopt);
         StreamCapture out(STDOUT_FILENO);
         QVERIFY(m_chooser->complete({plain}));
         QCOMPARE(out.finish(), (Lines{"selected url " + folderUrl(plain) + ' ' + PathCodec::encode(plain),
@@ -668,7 +705,8 @@ private Q_SLOTS:
     {
         Defaults defaults(storePath());
         AppData data(defaults);
-        helper().requestDeveloperFolder(std::nullopt, data);
+        DeveloperFolderAccess access = accessFor(data);
+        access.requestDeveloperFolder(std::nullopt);
         QCOMPARE(m_chooser->lastOptions().message, m_English);
         QVERIFY(m_chooser->cancel());
 
@@ -678,7 +716,7 @@ private Q_SLOTS:
         QVERIFY(!m_English.startsWith(german));
 
         installTranslations(QLocale(QLocale::German, QLocale::Germany));
-        helper().requestDeveloperFolder(std::nullopt, data);
+        access.requestDeveloperFolder(std::nullopt);
         installTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(m_chooser->lastOptions().message, m_English);
         QCOMPARE(m_English.count(QLatin1Char('\n')), 1);
@@ -701,14 +739,15 @@ private Q_SLOTS:
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported.first().contains(file.toUtf8()), reported.first().constData());
         AppData data(defaults);
+        DeveloperFolderAccess access = accessFor(data);
 
         StreamCapture out(STDOUT_FILENO);
-        helper().requestDeveloperFolder(std::nullopt, data);
+        access.requestDeveloperFolder(std::nullopt);
         QVERIFY(m_chooser->complete({dev}));
         QCOMPARE(data.selectedDeveloperPath(), std::optional<QString>(dev));
         waitForRunEnd(data);
         // Within the session the bookmark is found again without a panel.
-        helper().requestDeveloperFolder(dev, data);
+        access.requestDeveloperFolder(dev);
         QCOMPARE(m_chooser->beginCount(), 1);
         QCOMPARE(out.finish().size(), 5);
         waitForRunEnd(data);

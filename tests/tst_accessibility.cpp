@@ -5,9 +5,12 @@
 #include "model/analysis.h"
 #include "model/analysisgroup.h"
 #include "model/appdata.h"
+#include "model/developerfolderaccess.h"
 #include "model/formatting.h"
+#include "platform/bookmark.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
+#include "support/fakedialogs.h"
 #include "support/fixture.h"
 #include "support/screenshots.h"
 #include "support/revealrecorder.h"
@@ -72,13 +75,20 @@ bool showWindow(QWidget &window)
 
 // A main window's view over fresh data, shown and active.
 struct Window {
-    explicit Window(const QString &store) : defaults(store), data(defaults), view(data, 500)
+    explicit Window(const QString &store)
+        : defaults(store)
+        , data(defaults)
+        , folderAccess(data, chooser, alerts, Bookmarks::system())
+        , view(data, folderAccess, 500)
     {
         view.resize(900, 560);
     }
     [[nodiscard]] Analysis *category(int index) const { return data.categoryRoots().at(index).analysis; }
     Defaults defaults;
     AppData data;
+    FakeFolderChooser chooser;
+    FakeAlertPresenter alerts;
+    DeveloperFolderAccess folderAccess;
     MainWindowView view;
 };
 

@@ -7,7 +7,6 @@
 // renders the main states to PNG files there (script/screenshots), in the
 // language BRUSHWICK_SCREENSHOTS_LANGUAGE names ("de"), English otherwise.
 
-#include "files/filehelper.h"
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "platform/defaults.h"
@@ -104,14 +103,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         installTranslations(QLocale(QLocale::English));
-        FileHelper::shared().setFolderChooser(&m_chooser);
-        FileHelper::shared().setAlertPresenter(&m_alerts);
-    }
-
-    void cleanupTestCase()
-    {
-        FileHelper::shared().setFolderChooser(nullptr);
-        FileHelper::shared().setAlertPresenter(nullptr);
     }
 
     void analyseShowAndTrash()
@@ -119,8 +110,7 @@ private Q_SLOTS:
         const QString developer = m_root + QStringLiteral("/dev");
         DeveloperFolder::build(developer);
         Defaults defaults(m_root + QStringLiteral("/defaults.json"));
-        MainWindow window(defaults);
-        window.setAlertPresenter(&m_alerts);
+        MainWindow window(defaults, &m_chooser, &m_alerts);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         settle();
@@ -344,7 +334,7 @@ void TestEndToEnd::screenshots()
                                bool ownSize = false) {
         auto defaults = std::make_shared<Defaults>(m_root + QStringLiteral("/shots-") + store + QStringLiteral(".json"));
         prepare(*defaults);
-        auto window = std::make_shared<MainWindow>(*defaults);
+        auto window = std::make_shared<MainWindow>(*defaults, &m_chooser, &m_alerts);
         if (!ownSize)
             window->resize(820, 520);
         window->show();
@@ -389,7 +379,6 @@ void TestEndToEnd::screenshots()
     // 3. A real run to its end, a category with groups, and the alerts.
     auto [defaults, window] = newWindow(QStringLiteral("run"), [](Defaults &) {});
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->setAlertPresenter(&m_alerts);
     AppData &data = window->appData();
     m_chooser = FakeFolderChooser();
     window->view()->welcomeView()->runAnalysisAction();

@@ -16,10 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <latch>
 #include <limits>
 #include <random>
-#include <thread>
 
 #include <cerrno>
 #include <dirent.h>
@@ -98,8 +96,6 @@ class TestFileHelper : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sharedIsOneInstanceUnderConcurrentFirstUse();
-
     void codecRoundTripsBytes_data();
     void codecRoundTripsBytes();
     void codecRoundTripsRandomBytes();
@@ -142,24 +138,6 @@ private Q_SLOTS:
     void projectDeletedAtVolumeFolders_data();
     void projectDeletedAtVolumeFolders();
 };
-
-void TestFileHelper::sharedIsOneInstanceUnderConcurrentFirstUse()
-{
-    constexpr int kThreads = 8;
-    std::latch start(kThreads);
-    std::vector<const FileHelper *> seen(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            seen[size_t(i)] = &FileHelper::shared();
-        });
-    }
-    for (auto &t : threads)
-        t.join();
-    for (const FileHelper *p : seen)
-        QCOMPARE(p, &FileHelper::shared());
-}
 
 void TestFileHelper::codecRoundTripsBytes_data()
 {
@@ -288,7 +266,7 @@ void TestFileHelper::isDeveloperFolder()
         Fixture::makeDir(dir + QStringLiteral("/xcode"));
     if (trailingSlash)
         dir += QLatin1Char('/');
-    QCOMPARE(FileHelper::shared().isDeveloperFolder(dir), expected);
+    QCOMPARE(FileHelper::isDeveloperFolder(dir), expected);
 }
 
 void TestFileHelper::listFolderFilters_data()
@@ -322,7 +300,7 @@ void TestFileHelper::listFolderFilters()
         Fixture::writeFile(tmp.filePath(f), 1);
     for (const QString &d : folders)
         Fixture::makeDir(tmp.filePath(d));
-    const auto listed = FileHelper::shared().listFolder(tmp.path(), directoriesOnly);
+    const auto listed = FileHelper::listFolder(tmp.path(), directoriesOnly);
     QVERIFY(listed.has_value());
     QStringList expectedPaths;
     for (const QString &name : expected)
@@ -361,10 +339,10 @@ void TestFileHelper::listFolderKeepsSystemOrderAndTrailingSlash()
     }
     QCOMPARE(all.size(), 43);
     for (const QString &given : {dir, dir + QLatin1Char('/')}) {
-        const auto listed = FileHelper::shared().listFolder(given, false);
+        const auto listed = FileHelper::listFolder(given, false);
         QVERIFY(listed.has_value());
         QCOMPARE(*listed, all);
-        const auto onlyFolders = FileHelper::shared().listFolder(given, true);
+        const auto onlyFolders = FileHelper::listFolder(given, true);
         QVERIFY(onlyFolders.has_value());
         // A link to a folder is a folder here; links to files and dangling links are not.
         QCOMPARE(*onlyFolders, folders);
@@ -391,7 +369,7 @@ void TestFileHelper::listFolderFailures()
     rawSymlink("gone", bytesOf(tmp.filePath(QStringLiteral("dangling"))));
     const QString path = tmp.path() + QLatin1Char('/') + name;
     for (bool directoriesOnly : {false, true}) {
-        const auto listed = FileHelper::shared().listFolder(path, directoriesOnly);
+        const auto listed = FileHelper::listFolder(path, directoriesOnly);
         QVERIFY(!listed.has_value());
         QCOMPARE(listed.error().code, code);
         QCOMPARE(listed.error().path, path);
@@ -439,7 +417,7 @@ void TestFileHelper::folderSizeBasics()
         QVERIFY2(size.has_value(), why(size).constData());
         QCOMPARE(*size, expected);
     }
-    const auto viaHelper = FileHelper::shared().folderSize(measured);
+    const auto viaHelper = FileHelper::folderSize(measured);
     QVERIFY(viaHelper.has_value());
     QCOMPARE(*viaHelper, expected);
 }
@@ -612,17 +590,17 @@ void TestFileHelper::permissions()
             const auto item = FolderWalker::folderSize(tmp.filePath(QStringLiteral("hidden/item")), mode);
             CHECK(9, item.has_value() && *item == 0); // out of reach: measures as missing
         }
-        const auto listing = FileHelper::shared().listFolder(tmp.filePath(QStringLiteral("closed")), false);
+        const auto listing = FileHelper::listFolder(tmp.filePath(QStringLiteral("closed")), false);
         CHECK(10, !listing.has_value() && listing.error().code == EACCES);
         CHECK(11, listing.error().description()
                       == QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be opened: Permission denied.").arg(tmp.filePath(QStringLiteral("closed"))));
-        const auto date = FileHelper::shared().itemModifyDate(tmp.filePath(QStringLiteral("hidden/item")));
+        const auto date = FileHelper::itemModifyDate(tmp.filePath(QStringLiteral("hidden/item")));
         CHECK(12, !date.has_value() && date.error().code == EACCES);
         // A folder whose entries cannot be asked about still lists, in full
         // without the folder test, and as no folders with it.
-        const auto names = FileHelper::shared().listFolder(m + QStringLiteral("/noSearch"), false);
+        const auto names = FileHelper::listFolder(m + QStringLiteral("/noSearch"), false);
         CHECK(13, names.has_value() && names->size() == 2);
-        const auto noFolders = FileHelper::shared().listFolder(tmp.filePath(QStringLiteral("readOnly")), true);
+        const auto noFolders = FileHelper::listFolder(tmp.filePath(QStringLiteral("readOnly")), true);
         CHECK(14, noFolders.has_value() && noFolders->isEmpty());
         return 0;
     });
@@ -653,13 +631,13 @@ void TestFileHelper::oddNames()
     rawWriteFile(folder + '/' + name, 42);
     rawWriteFile(root + "/plain", 1);
 
-    const auto listed = FileHelper::shared().listFolder(tmp.path(), true);
+    const auto listed = FileHelper::listFolder(tmp.path(), true);
     QVERIFY(listed.has_value());
     QCOMPARE(listed->size(), 1);
     const QString path = listed->first();
     QCOMPARE(PathCodec::encode(path), folder);
 
-    const auto inner = FileHelper::shared().listFolder(path, false);
+    const auto inner = FileHelper::listFolder(path, false);
     QVERIFY(inner.has_value());
     QCOMPARE(inner->size(), 1);
     QCOMPARE(PathCodec::encode(inner->first()), folder + '/' + name);
@@ -672,7 +650,7 @@ void TestFileHelper::oddNames()
         QVERIFY(fileSize.has_value());
         QCOMPARE(*fileSize, quint64(42));
     }
-    QVERIFY(FileHelper::shared().itemModifyDate(inner->first()).has_value());
+    QVERIFY(FileHelper::itemModifyDate(inner->first()).has_value());
 
     // An error names the item as it was found, and its bytes come back intact.
     QCOMPARE(::chmod(folder.constData(), 0644), 0);
@@ -701,16 +679,16 @@ void TestFileHelper::itemModifyDate()
     const struct timespec linkTimes[2] = {{0, UTIME_OMIT}, {-86400 * 365, 5000000}}; // before 1970
     QCOMPARE(::utimensat(AT_FDCWD, bytesOf(link).constData(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
 
-    const auto fileDate = FileHelper::shared().itemModifyDate(file);
+    const auto fileDate = FileHelper::itemModifyDate(file);
     QVERIFY(fileDate.has_value());
     QCOMPARE(fileDate->toMSecsSinceEpoch(), qint64(1600000000987));
     QCOMPARE(fileDate->timeSpec(), Qt::UTC);
     // A link's own date, not its target's.
-    const auto linkDate = FileHelper::shared().itemModifyDate(link);
+    const auto linkDate = FileHelper::itemModifyDate(link);
     QVERIFY(linkDate.has_value());
     QCOMPARE(linkDate->toMSecsSinceEpoch(), qint64(-86400LL * 365 * 1000 + 5));
     // A folder has a date too.
-    QVERIFY(FileHelper::shared().itemModifyDate(tmp.path()).has_value());
+    QVERIFY(FileHelper::itemModifyDate(tmp.path()).has_value());
 }
 
 void TestFileHelper::itemModifyDateClampsToFourDigitYears_data()
@@ -743,7 +721,7 @@ void TestFileHelper::itemModifyDateClampsToFourDigitYears()
     if (qint64(st.st_mtim.tv_sec) != seconds)
         QSKIP("the file system did not keep the time");
 
-    const auto modified = FileHelper::shared().itemModifyDate(file);
+    const auto modified = FileHelper::itemModifyDate(file);
     QVERIFY(modified.has_value());
     QCOMPARE(modified->toString(Qt::ISODate), date);
 }
@@ -752,13 +730,13 @@ void TestFileHelper::itemModifyDateFails()
 {
     QTemporaryDir tmp;
     const QString missing = tmp.filePath(QStringLiteral("absent"));
-    auto date = FileHelper::shared().itemModifyDate(missing);
+    auto date = FileHelper::itemModifyDate(missing);
     QVERIFY(!date.has_value());
     QCOMPARE(date.error().code, ENOENT);
     QCOMPARE(date.error().path, missing);
     QCOMPARE(date.error().operation, FsError::Operation::readAttributes);
     Fixture::writeFile(tmp.filePath(QStringLiteral("file")), 1);
-    date = FileHelper::shared().itemModifyDate(tmp.filePath(QStringLiteral("file/below")));
+    date = FileHelper::itemModifyDate(tmp.filePath(QStringLiteral("file/below")));
     QVERIFY(!date.has_value());
     QCOMPARE(date.error().code, ENOTDIR);
 }

@@ -323,7 +323,7 @@ void TestFilesWalker::wideFolder()
         QCOMPARE(*size, expected);
         QCOMPARE(stats.entries, quint64(kEntries + kEntries / 1000));
     }
-    const auto listed = FileHelper::shared().listFolder(root, false);
+    const auto listed = FileHelper::listFolder(root, false);
     QVERIFY(listed.has_value());
     QCOMPARE(listed->size(), kEntries);
 }

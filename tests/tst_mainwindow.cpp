@@ -2,6 +2,8 @@
 // the detail pane, and the shell window's frame.
 
 #include "model/appdata.h"
+#include "model/developerfolderaccess.h"
+#include "platform/bookmark.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
 #include "support/fakedialogs.h"
@@ -62,8 +64,10 @@ class TestMainWindow : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<Defaults> m_defaults;
     std::unique_ptr<AppData> m_data;
-    std::unique_ptr<MainWindowView> m_view;
+    FakeFolderChooser m_chooser;
     FakeAlertPresenter m_alerts;
+    std::unique_ptr<DeveloperFolderAccess> m_folderAccess;
+    std::unique_ptr<MainWindowView> m_view;
 
     [[nodiscard]] QString storePath() const
     {
@@ -95,7 +99,7 @@ class TestMainWindow : public QObject
     }
     void showView(int detailWidth = 500)
     {
-        m_view = std::make_unique<MainWindowView>(*m_data, detailWidth);
+        m_view = std::make_unique<MainWindowView>(*m_data, *m_folderAccess, detailWidth);
         m_view->setAlertPresenter(&m_alerts);
         m_view->resize(900, 560);
         m_view->show();
@@ -114,12 +118,14 @@ private Q_SLOTS:
     {
         m_defaults = std::make_unique<Defaults>(storePath());
         m_data = std::make_unique<AppData>(*m_defaults);
+        m_folderAccess = std::make_unique<DeveloperFolderAccess>(*m_data, m_chooser, m_alerts, Bookmarks::system());
         showView();
     }
 
     void cleanup()
     {
         m_view.reset();
+        m_folderAccess.reset();
         m_data.reset();
         m_defaults.reset();
         m_alerts.clear();

@@ -3,6 +3,7 @@
 
 #include "files/filehelper.h"
 #include "model/appdata.h"
+#include "model/developerfolderaccess.h"
 #include "model/formatting.h"
 #include "platform/bookmark.h"
 #include "platform/defaults.h"
@@ -73,14 +74,17 @@ class TestWelcome : public QObject
     QString m_notDeveloper;
     std::unique_ptr<Defaults> m_defaults;
     std::unique_ptr<AppData> m_data;
-    std::unique_ptr<WelcomeView> m_page;
     FakeFolderChooser m_chooser;
     ScriptedAlerts m_alerts;
+    // The page's way to the developer folder, through the dialogs above.
+    std::unique_ptr<DeveloperFolderAccess> m_folderAccess;
+    std::unique_ptr<WelcomeView> m_page;
 
     // A new page over a new AppData; `storedFolder` is what the defaults hold.
     void makePage(const std::optional<QString> &storedFolder = std::nullopt)
     {
         m_page.reset();
+        m_folderAccess.reset();
         m_data.reset();
         m_defaults = std::make_unique<Defaults>(
             m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
@@ -88,7 +92,8 @@ class TestWelcome : public QObject
         if (storedFolder)
             m_defaults->setString(QStringLiteral("selectedDeveloperPath"), *storedFolder);
         m_data = std::make_unique<AppData>(*m_defaults);
-        m_page = std::make_unique<WelcomeView>(*m_data);
+        m_folderAccess = std::make_unique<DeveloperFolderAccess>(*m_data, m_chooser, m_alerts, Bookmarks::system());
+        m_page = std::make_unique<WelcomeView>(*m_data, *m_folderAccess);
         m_page->setAlertPresenter(&m_alerts);
         m_page->resize(640, 520);
         m_page->show();
@@ -136,19 +141,12 @@ private Q_SLOTS:
         DeveloperFolder::build(m_developer);
         m_notDeveloper = m_dir.filePath(QStringLiteral("plain"));
         Fixture::makeDir(m_notDeveloper + QStringLiteral("/Documents"));
-        FileHelper::shared().setFolderChooser(&m_chooser);
-        FileHelper::shared().setAlertPresenter(&m_alerts);
-    }
-
-    void cleanupTestCase()
-    {
-        FileHelper::shared().setFolderChooser(nullptr);
-        FileHelper::shared().setAlertPresenter(nullptr);
     }
 
     void cleanup()
     {
         m_page.reset();
+        m_folderAccess.reset();
         m_data.reset();
         m_defaults.reset();
         m_chooser.cancel();
@@ -645,7 +643,7 @@ private Q_SLOTS:
     {
         makePage(m_developer);
         m_page.reset();
-        MainWindowView view(*m_data);
+        MainWindowView view(*m_data, *m_folderAccess);
         view.setAlertPresenter(&m_alerts);
         view.resize(900, 560);
         view.show();

@@ -1,11 +1,8 @@
-#include "files/filehelper.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/localized.h"
 #include "version.h"
 #include "ui/mainwindow.h"
-#include "ui/qtalertpresenter.h"
-#include "ui/qtfolderchooser.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -79,18 +76,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(applicationIcon());
     QApplication::setApplicationDisplayName(localized(QStringLiteral("Brushwick")));
 
+    // The window asks for the developer folder and shows alerts with Qt
+    // dialogs of its own.
     MainWindow window(Defaults::standard());
-    QtFolderChooser chooser(&window);
-    QtAlertPresenter alerts(&window);
-    FileHelper::shared().setFolderChooser(&chooser);
-    FileHelper::shared().setAlertPresenter(&alerts);
-    window.setAlertPresenter(&alerts);
-
     window.show();
-    const int status = QApplication::exec();
-
-    // The dialogs go with the window; nothing may reach them after this.
-    FileHelper::shared().setFolderChooser(nullptr);
-    FileHelper::shared().setAlertPresenter(nullptr);
-    return status;
+    return QApplication::exec();
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +26,6 @@ std::optional<QByteArray> systemPath(const QString &path)
 
 } // namespace
 
-FileHelper &FileHelper::shared()
-{
-    // Created once, safely under concurrent first use, and never destroyed.
-    static FileHelper *const instance = new FileHelper;
-    return *instance;
-}
-
 QString FileHelper::joinPath(const QString &parent, const QString &name)
 {
     if (parent.endsWith(QLatin1Char('/')))
@@ -38,7 +33,7 @@ QString FileHelper::joinPath(const QString &parent, const QString &name)
     return parent + QLatin1Char('/') + name;
 }
 
-bool FileHelper::isDeveloperFolder(const QString &path) const
+bool FileHelper::isDeveloperFolder(const QString &path)
 {
     const auto bytes = systemPath(joinPath(path, QStringLiteral("Xcode")));
     struct stat st;
@@ -46,7 +41,7 @@ bool FileHelper::isDeveloperFolder(const QString &path) const
     return bytes && ::stat(bytes->constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, bool directoriesOnly) const
+std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, bool directoriesOnly)
 {
     const auto fail = [&](int code) {
         return std::unexpected(FsError{code, path, FsError::Operation::listFolder});
@@ -103,12 +98,12 @@ std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, 
     return paths;
 }
 
-std::expected<quint64, FsError> FileHelper::folderSize(const QString &path) const
+std::expected<quint64, FsError> FileHelper::folderSize(const QString &path)
 {
     return FolderWalker::folderSize(path);
 }
 
-std::expected<QDateTime, FsError> FileHelper::itemModifyDate(const QString &path) const
+std::expected<QDateTime, FsError> FileHelper::itemModifyDate(const QString &path)
 {
     const auto bytes = systemPath(path);
     if (!bytes)
@@ -135,4 +130,37 @@ std::expected<QDateTime, FsError> FileHelper::itemModifyDate(const QString &path
     // QDateTime keeps milliseconds; round toward the past, as the seconds are.
     const qint64 msecs = seconds * 1000 + mtime.tv_nsec / 1000000;
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+QString FileHelper::defaultDeveloperFolder()
+{
+    // $HOME as bytes: QDir::homePath() turns a byte that is not UTF-8 into
+    // U+FFFD, and the folder would then never be found.
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        if (const struct passwd *user = ::getpwuid(::getuid()); user && user->pw_dir)
+            home = user->pw_dir;
+    }
+    while (home.size() > 1 && home.endsWith('/'))
+        home.chop(1);
+    if (home.isEmpty())
+        home = "/";
+    return defaultDeveloperFolder(home == "/" ? QString() : PathCodec::decode(home));
+}
+
+QString FileHelper::defaultDeveloperFolder(const QString &homePath)
+{
+    const qsizetype container = homePath.indexOf(QLatin1String("/Library/Containers/"));
+    const QString home = container >= 0 ? homePath.left(container) : homePath;
+    return home + QLatin1String("/Library/Developer/");
+}
+
+QString FileHelper::bookmarkKey(const QString &path)
+{
+    return QLatin1String("bm2:") + path;
+}
+
+QString FileHelper::lastChosenFolderKey()
+{
+    return QStringLiteral("lastChosenFolder");
 }

@@ -139,7 +139,7 @@ void AppData::finishCategory(Analysis *analysis)
 
 void AppData::setDeveloperPath(const QString &path)
 {
-    if (!FileHelper::shared().isDeveloperFolder(path)) {
+    if (!FileHelper::isDeveloperFolder(path)) {
         setLastError(AppError::invalidDeveloperPath());
         return;
     }
@@ -185,8 +185,7 @@ void AppData::analyze()
 
 std::optional<QString> AppData::analyzeCategory(Analysis *analysis, const QString &folder)
 {
-    const FileHelper &files = FileHelper::shared();
-    const auto listing = files.listFolder(folder, true);
+    const auto listing = FileHelper::listFolder(folder, true);
     if (!listing)
         return listing.error().description();
 
@@ -206,12 +205,12 @@ std::optional<QString> AppData::analyzeCategory(Analysis *analysis, const QStrin
     switch (analysis->group()) {
     case AnalysisGroup::coreSimulatorCaches:
         for (const QString &cacheFolder : *listing)
-            addInner(files.listFolder(cacheFolder, true));
+            addInner(FileHelper::listFolder(cacheFolder, true));
         break;
     case AnalysisGroup::deviceSupport:
         // The listing above only proves that the folder can be read.
         for (const QString &platform : deviceSupportPlatformFolders())
-            addInner(files.listFolder(FileHelper::joinPath(folder, platform), false));
+            addInner(FileHelper::listFolder(FileHelper::joinPath(folder, platform), false));
         break;
     default:
         found = *listing;

@@ -141,7 +141,7 @@ void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, con
             groupLabel = parts.at(parts.size() - 2);
     }
 
-    const auto date = FileHelper::shared().itemModifyDate(path);
+    const auto date = FileHelper::itemModifyDate(path);
     QDateTime modifyDate = date ? *date : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
 
     AnalysisItem item = AnalysisItem::make(path, displayName, size, std::move(modifyDate), std::move(groupLabel));

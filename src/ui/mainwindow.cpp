@@ -1,10 +1,15 @@
 #include "ui/mainwindow.h"
 
 #include "model/appdata.h"
+#include "model/developerfolderaccess.h"
 #include "platform/alertpresenter.h"
+#include "platform/bookmark.h"
 #include "platform/defaults.h"
+#include "platform/folderchooser.h"
 #include "platform/localized.h"
 #include "ui/mainwindowview.h"
+#include "ui/qtalertpresenter.h"
+#include "ui/qtfolderchooser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,15 +30,27 @@ QString MainWindow::frameKey()
     return QStringLiteral("Brushwick");
 }
 
-MainWindow::MainWindow(Defaults &defaults, QWidget *parent)
+MainWindow::MainWindow(Defaults &defaults, FolderChooser *chooser, AlertPresenter *alerts, QWidget *parent)
     : QWidget(parent)
     , m_defaults(defaults)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(localized(QStringLiteral("Brushwick")));
 
+    if (!chooser) {
+        m_ownChooser = std::make_unique<QtFolderChooser>(this);
+        chooser = m_ownChooser.get();
+    }
+    if (!alerts) {
+        m_ownAlerts = std::make_unique<QtAlertPresenter>(this);
+        alerts = m_ownAlerts.get();
+    }
+    m_alertPresenter = alerts;
+
     m_appData = new AppData(m_defaults, this);
-    m_view = new MainWindowView(*m_appData, detailWidth);
+    m_folderAccess = new DeveloperFolderAccess(*m_appData, *chooser, *alerts, Bookmarks::system(), this);
+    m_view = new MainWindowView(*m_appData, *m_folderAccess, detailWidth);
+    m_view->setAlertPresenter(m_alertPresenter);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);

@@ -25,7 +25,7 @@ constexpr int kHeaderPadding = 12;
 
 } // namespace
 
-MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
+MainWindowView::MainWindowView(AppData &data, DeveloperFolderAccess &folderAccess, int detailWidth, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_detailWidth(detailWidth)
@@ -58,7 +58,7 @@ MainWindowView::MainWindowView(AppData &data, int detailWidth, QWidget *parent)
     m_welcomePage->setMinimumWidth(welcomeMinimumWidth);
     auto *welcomeLayout = new QVBoxLayout(m_welcomePage);
     welcomeLayout->setContentsMargins(0, 0, 0, 0);
-    m_welcomeView = new WelcomeView(m_data);
+    m_welcomeView = new WelcomeView(m_data, folderAccess);
     welcomeLayout->addWidget(m_welcomeView);
 
     m_categoryPage = new QWidget;

@@ -8,6 +8,7 @@
 class AlertPresenter;
 class Analysis;
 class AppData;
+class DeveloperFolderAccess;
 class QAction;
 class QLabel;
 class QStackedLayout;
@@ -30,8 +31,10 @@ class MainWindowView : public QWidget
 public:
     static constexpr int welcomeMinimumWidth = 550;
 
-    // `detailWidth`: the least width of the detail pane while a category is shown.
-    explicit MainWindowView(AppData &data, int detailWidth = 500, QWidget *parent = nullptr);
+    // `detailWidth`: the least width of the detail pane while a category is
+    // shown. The welcome page asks for the developer folder through
+    // `folderAccess`, which works on the same `data`; both must outlive the view.
+    MainWindowView(AppData &data, DeveloperFolderAccess &folderAccess, int detailWidth = 500, QWidget *parent = nullptr);
 
     // The welcome row: no selection, set every time.
     void selectWelcome();

@@ -2,6 +2,7 @@
 
 #include "files/filehelper.h"
 #include "model/appdata.h"
+#include "model/developerfolderaccess.h"
 #include "model/formatting.h"
 #include "platform/alertpresenter.h"
 #include "platform/localized.h"
@@ -162,7 +163,10 @@ AlertPresenter::Alert alertFor(const AppError &error)
 
 } // namespace
 
-WelcomeView::WelcomeView(AppData &appData, QWidget *parent) : QWidget(parent), m_appData(appData)
+WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, QWidget *parent)
+    : QWidget(parent)
+    , m_appData(appData)
+    , m_folderAccess(folderAccess)
 {
     setObjectName(QStringLiteral("welcomeView"));
 
@@ -308,12 +312,12 @@ void WelcomeView::runAnalysisAction()
     std::optional<QString> path = m_appData.selectedDeveloperPath();
     if (!path || path->isEmpty())
         path = FileHelper::defaultDeveloperFolder();
-    FileHelper::shared().requestDeveloperFolder(path, m_appData);
+    m_folderAccess.requestDeveloperFolder(path);
 }
 
 void WelcomeView::runChangeLocationAction()
 {
-    FileHelper::shared().requestDeveloperFolder(std::nullopt, m_appData);
+    m_folderAccess.requestDeveloperFolder(std::nullopt);
 }
 
 void WelcomeView::showEvent(QShowEvent *event)

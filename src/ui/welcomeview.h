@@ -9,6 +9,7 @@
 
 class AlertPresenter;
 class AppData;
+class DeveloperFolderAccess;
 class ElidedLabel;
 class QLabel;
 class ProgressBar;
@@ -16,7 +17,8 @@ class ProgressBar;
 // The start page of the detail pane: the icon, the name and a hint; the
 // action area that starts an analysis, follows it (overall total and
 // progress) and offers to run it again; the developer folder in use with a
-// way to choose another; and the alert for AppData::lastError.
+// way to choose another; and the alert for AppData::lastError. Both ways to
+// the folder go through the developer-folder access it is given.
 //
 // Rebuilt from AppData at most once per event-loop turn after it (or one of
 // its analyses) announces a change. The error alert is presented only while
@@ -27,7 +29,8 @@ class WelcomeView : public QWidget
     Q_OBJECT
 
 public:
-    explicit WelcomeView(AppData &appData, QWidget *parent = nullptr);
+    // `folderAccess` works on the same `appData`; both must outlive the page.
+    WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, QWidget *parent = nullptr);
     ~WelcomeView() override;
 
     // Where alerts go; not owned. Without one, Qt message boxes are used.
@@ -52,6 +55,7 @@ private:
     void presentPendingError();
 
     AppData &m_appData;
+    DeveloperFolderAccess &m_folderAccess;
     AlertPresenter *m_alertPresenter = nullptr;
     std::unique_ptr<AlertPresenter> m_defaultAlertPresenter;
 

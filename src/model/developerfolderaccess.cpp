@@ -1,7 +1,6 @@
-// FileHelper's developer-folder access: bookmarks, the folder chooser and alerts.
+#include "model/developerfolderaccess.h"
 
 #include "files/filehelper.h"
-
 #include "model/appdata.h"
 #include "platform/alertpresenter.h"
 #include "platform/bookmark.h"
@@ -14,11 +13,7 @@
 #include <QDir>
 #include <QPointer>
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -72,73 +67,42 @@ QString chooserStartFolder(const Defaults &defaults)
 
 } // namespace
 
-QString FileHelper::lastChosenFolderKey()
+DeveloperFolderAccess::DeveloperFolderAccess(AppData &appData, FolderChooser &chooser, AlertPresenter &alerts,
+                                             const Bookmarks &bookmarks, QObject *parent)
+    : QObject(parent)
+    , m_appData(appData)
+    , m_chooser(chooser)
+    , m_alerts(alerts)
+    , m_bookmarks(bookmarks)
 {
-    return QStringLiteral("lastChosenFolder");
 }
 
-QString FileHelper::defaultDeveloperFolder()
+void DeveloperFolderAccess::requestDeveloperFolder(const std::optional<QString> &path)
 {
-    // $HOME as bytes: QDir::homePath() turns a byte that is not UTF-8 into
-    // U+FFFD, and the folder would then never be found.
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        if (const struct passwd *user = ::getpwuid(::getuid()); user && user->pw_dir)
-            home = user->pw_dir;
-    }
-    while (home.size() > 1 && home.endsWith('/'))
-        home.chop(1);
-    if (home.isEmpty())
-        home = "/";
-    return defaultDeveloperFolder(home == "/" ? QString() : PathCodec::decode(home));
-}
-
-QString FileHelper::defaultDeveloperFolder(const QString &homePath)
-{
-    const qsizetype container = homePath.indexOf(QLatin1String("/Library/Containers/"));
-    const QString home = container >= 0 ? homePath.left(container) : homePath;
-    return home + QLatin1String("/Library/Developer/");
-}
-
-QString FileHelper::bookmarkKey(const QString &path)
-{
-    return QLatin1String("bm2:") + path;
-}
-
-const Bookmarks &FileHelper::bookmarks() const
-{
-    return m_bookmarks ? *m_bookmarks : Bookmarks::system();
-}
-
-void FileHelper::requestDeveloperFolder(const std::optional<QString> &path, AppData &appData)
-{
-    // An alert runs a modal loop, during which the window (and its AppData)
-    // may go away.
-    const QPointer<AppData> target(&appData);
+    // An alert runs a modal loop, during which the window (its AppData and
+    // this object with it) may go away.
+    const QPointer<DeveloperFolderAccess> self(this);
+    const QPointer<AppData> target(&m_appData);
 
     // One panel at a time: a second click while it is open (a double click
     // on Analyze, say) brings the open one to the front.
-    if (m_folderChooser && m_choosing) {
-        m_folderChooser->bringToFront();
+    if (m_choosing) {
+        m_chooser.bringToFront();
         return;
     }
 
     if (path) {
-        if (const auto bookmark = appData.defaults().bytes(bookmarkKey(*path))) {
-            if (startBookmarkAccess(*bookmark, appData.defaults())) {
+        if (const auto bookmark = m_appData.defaults().bytes(FileHelper::bookmarkKey(*path))) {
+            if (startBookmarkAccess(*bookmark, m_appData.defaults())) {
                 if (target)
                     target->setDeveloperPath(*path);
                 return;
             }
-            if (!target)
+            if (!self || !target)
                 return;
         }
     }
 
-    if (!m_folderChooser) {
-        std::fputs("brushwick: no folder chooser to ask for the developer folder\n", stderr);
-        return;
-    }
     FolderChooser::Options options;
     options.allowsMultipleSelection = false;
     options.canChooseDirectories = true;
@@ -146,23 +110,25 @@ void FileHelper::requestDeveloperFolder(const std::optional<QString> &path, AppD
     options.canChooseFiles = false;
     options.message = panelMessage();
     options.showsHiddenFiles = true;
-    options.directory = chooserStartFolder(appData.defaults());
+    options.directory = chooserStartFolder(m_appData.defaults());
 
     m_choosing = true;
-    m_folderChooser->begin(options, [this, target](FolderChooser::Response response, const QStringList &paths) {
+    m_chooser.begin(options, [this, self, target](FolderChooser::Response response, const QStringList &paths) {
+        if (!self)
+            return;
         m_choosing = false;
         if (response != FolderChooser::Response::OK || paths.isEmpty() || !target)
             return;
         const QString chosen = withoutTrailingSlash(paths.first());
         Console::writeLine(QStringLiteral("selected url ") + fileUrl(chosen) + QLatin1Char(' ') + chosen);
 
-        const auto bookmark = bookmarks().create(chosen);
+        const auto bookmark = m_bookmarks.create(chosen);
         if (!bookmark) {
             showAlert(bookmark.error().description, kAlertTitle);
             return;
         }
-        target->defaults().setBytes(bookmarkKey(chosen), *bookmark);
-        target->defaults().setString(lastChosenFolderKey(), chosen);
+        target->defaults().setBytes(FileHelper::bookmarkKey(chosen), *bookmark);
+        target->defaults().setString(FileHelper::lastChosenFolderKey(), chosen);
         // Failures were shown; the folder is used all the same.
         (void)startBookmarkAccess(*bookmark, target->defaults());
         if (target)
@@ -170,9 +136,9 @@ void FileHelper::requestDeveloperFolder(const std::optional<QString> &path, AppD
     });
 }
 
-bool FileHelper::startBookmarkAccess(const QByteArray &bookmark, Defaults &defaults)
+bool DeveloperFolderAccess::startBookmarkAccess(const QByteArray &bookmark, Defaults &defaults)
 {
-    const auto resolved = bookmarks().resolve(bookmark);
+    const auto resolved = m_bookmarks.resolve(bookmark);
     if (!resolved) {
         showAlert(resolved.error().description, kAlertTitle);
         return false;
@@ -181,32 +147,26 @@ bool FileHelper::startBookmarkAccess(const QByteArray &bookmark, Defaults &defau
 
     if (resolved->isStale) {
         Console::writeLine(QStringLiteral("renew bookmark data"));
-        const auto renewed = bookmarks().create(resolved->path);
+        const auto renewed = m_bookmarks.create(resolved->path);
         if (!renewed) {
             showAlert(renewed.error().description, kAlertTitle);
             return false;
         }
-        defaults.setBytes(bookmarkKey(resolved->path), *renewed);
+        defaults.setBytes(FileHelper::bookmarkKey(resolved->path), *renewed);
     }
 
-    if (!bookmarks().startAccess(resolved->path))
+    if (!m_bookmarks.startAccess(resolved->path))
         showAlert(QStringLiteral("Failed to access sandbox files"), kAlertTitle);
     Console::writeLine(QStringLiteral("Started accessing"));
     return true;
 }
 
-void FileHelper::showAlert(const QString &message, const QString &title)
+void DeveloperFolderAccess::showAlert(const QString &message, const QString &title)
 {
-    if (!m_alertPresenter) {
-        // Headless use: the alert still reaches someone.
-        const QByteArray text = PathCodec::encode(title + QStringLiteral(": ") + message) + '\n';
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-        return;
-    }
     AlertPresenter::Alert alert;
     alert.messageText = title;
     alert.informativeText = message;
     alert.style = AlertPresenter::Style::Warning;
     alert.buttonTitles = {QStringLiteral("OK")};
-    (void)m_alertPresenter->runModal(alert);
+    (void)m_alerts.runModal(alert);
 }
