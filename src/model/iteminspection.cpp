@@ -34,7 +34,7 @@ std::optional<QString> runtimeLabel(const QString &runtime)
 QString displayName(const QString &path, bool readDeviceDescription)
 {
     const QStringList parts = pathParts(path);
-    const QString folderName = parts.isEmpty() ? path : parts.last();
+    QString folderName = parts.isEmpty() ? path : parts.last();
     if (!readDeviceDescription)
         return folderName;
 

@@ -102,9 +102,9 @@ void Defaults::setBytes(const QString &key, const QByteArray &value)
     set(key, QJsonObject{{kBytesKey, QString::fromLatin1(value.toBase64())}});
 }
 
-void Defaults::set(const QString &key, QJsonValue value)
+void Defaults::set(const QString &key, const QJsonValue &value)
 {
-    m_values.insert(key, std::move(value));
+    m_values.insert(key, value);
     save();
 }
 

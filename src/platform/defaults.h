@@ -43,7 +43,7 @@ public:
 private:
     void load();
     void save();
-    void set(const QString &key, QJsonValue value);
+    void set(const QString &key, const QJsonValue &value);
 
     QString m_filePath;
     Mode m_mode;

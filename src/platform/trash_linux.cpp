@@ -201,7 +201,7 @@ std::expected<TrashFolder, Failure> openTrashFolder(Fd trash, const QByteArray &
 
 QByteArray homeFolder()
 {
-    const QByteArray home = qgetenv("HOME");
+    QByteArray home = qgetenv("HOME");
     if (home.startsWith('/'))
         return home;
     struct passwd entry {};
@@ -440,7 +440,7 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
     const qsizetype limit = qMin(nameLimit(trash.info.get()) - kInfoSuffixLength, nameLimit(trash.files.get()));
     constexpr int kAttempts = 10000;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        const QByteArray name = trashName(item.name, attempt, limit);
+        QByteArray name = trashName(item.name, attempt, limit);
         struct stat st {};
         if (::fstatat(trash.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;

@@ -238,7 +238,7 @@ public:
         const ResultsModel *model = m_view->resultsModel();
         const QModelIndex index = model->index(m_row);
         // The texts the row draws, never looked up.
-        const QString name = model->data(index, Qt::DisplayRole).toString();
+        QString name = model->data(index, Qt::DisplayRole).toString();
         if (t == QAccessible::Name)
             return name;
         if (t == QAccessible::Description && item()) {

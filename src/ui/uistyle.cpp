@@ -299,7 +299,8 @@ QFont font(TextStyle style)
     return f;
 }
 
-QFont withTabularDigits(QFont f)
+// Taken by value: Qt 6.7 and later change it (the check sees only 6.4).
+QFont withTabularDigits(QFont f) // NOLINT(performance-unnecessary-value-param)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
     f.setFeature(QFont::Tag("tnum"), 1);
