@@ -1,0 +1,70 @@
+#pragma once
+// Private to the size walker (src/files/): included by nothing outside it.
+
+#include <QtGlobal>
+
+#include <atomic>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+// The folder descriptors a walk opens and holds, and the wait when there are
+// none to be had.
+namespace FolderWalkerInternal {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Descriptors a listing opens for a moment beside the folders a walk holds:
+// readdir needs a duplicate of the folder's descriptor where there is no
+// getdents64.
+#if defined(__linux__)
+constexpr int kTransient = 0;
+#else
+constexpr int kTransient = 1;
+#endif
+// What a walking thread needs to make progress at all: the folder it lists
+// and the sub-folder it enters (or the parent it goes back to through "..").
+constexpr int kWalkerMinimum = 2 + kTransient;
+
+// Failures that say nothing about the folder but about the process or the
+// disk. Skipping the folder on one of these would report a smaller size as if
+// it were right, so they fail the measurement instead.
+inline bool isResourceError(int code)
+{
+    return code == EMFILE || code == ENFILE || code == ENOMEM || code == EIO;
+}
+
+inline int openFolderAt(int dirFd, const char *name)
+{
+    for (;;) {
+        const int fd = ::openat(dirFd, name, kFolderFlags);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+inline void closeFd(int &fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+inline bool isOutOfDescriptors(int code)
+{
+    return code == EMFILE || code == ENFILE;
+}
+
+// Opens that failed for lack of descriptors, in the whole process.
+extern std::atomic<quint64> g_outOfDescriptors;
+
+// After an open failed with `code` (EMFILE or ENFILE): other code of the
+// process holds descriptors the budget counted on, or other processes hold
+// the system's. Asks every walk to keep to its minimum for a while and waits
+// a little. False, with errno set back to `code`, once waiting has not
+// helped for long.
+bool waitForDescriptors(int &waits, int code);
+
+} // namespace FolderWalkerInternal
