@@ -9,6 +9,7 @@
 
 #include "files/filehelper.h"
 #include "files/folderwalker.h"
+#include "files/folderwalkertesting.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
                 usage();
                 return 2;
             }
-            FolderWalker::setConcurrency({minimum, read == 2 ? maximum : minimum});
+            FolderWalkerTesting::setConcurrency({minimum, read == 2 ? maximum : minimum});
         } else if (std::strcmp(argv[i], "--print") == 0) {
             print = true;
         } else if (argv[i][0] != '-') {
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
         }
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const FolderWalker::PoolStats pool = FolderWalker::poolStats();
+    const FolderWalkerTesting::PoolStats pool = FolderWalkerTesting::poolStats();
     std::fprintf(stderr,
                  "%s: %lld top folders, %llu bytes, %llu entries in %llu folders, %.3f s, "
                  "%llu handed off, %d threads, peak %d open folders, %llu reopened, %d failed; "

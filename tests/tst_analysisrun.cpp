@@ -1,4 +1,5 @@
 #include "files/folderwalker.h"
+#include "files/folderwalkertesting.h"
 #include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/iteminspection.h"
@@ -216,7 +217,7 @@ class TestAnalysisRun : public QObject
         }
         // Not by luck or by waiting: the walks kept inside their budget, and
         // the budget left the rest of the program enough.
-        QCOMPARE(FolderWalker::outOfDescriptorsSoFar(), 0u);
+        QCOMPARE(FolderWalkerTesting::outOfDescriptorsSoFar(), 0u);
 
         // The budget raised the soft limit as far as the hard one allows.
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
@@ -351,7 +352,7 @@ private Q_SLOTS:
         AppData data(*defaults);
         runOnce(data);
         QCOMPARE(snapshot(data), snapshot(reference));
-        QVERIFY(FolderWalker::poolStats().peakWalking <= maximum);
+        QVERIFY(FolderWalkerTesting::poolStats().peakWalking <= maximum);
     }
 
     void oneHugeItemGetsEveryIdleThread()
@@ -369,7 +370,7 @@ private Q_SLOTS:
         const WalkerLimits limits({kThreads, kThreads});
         // Every thread started and waiting for work before the run.
         QVERIFY(FolderWalker::folderSize(developer + "/Xcode", FolderWalker::Mode::parallel).has_value());
-        FolderWalker::resetPoolStats();
+        FolderWalkerTesting::resetPoolStats();
         auto defaults = freshDefaults();
         AppData data(*defaults);
         data.setDeveloperPath(developer);
@@ -379,8 +380,8 @@ private Q_SLOTS:
         QCOMPARE(data.derivedData()->items().first().totalSize,
                  DeveloperFolder::referenceSize(developer + "/Xcode/DerivedData/Huge-1"));
         // (Threads started earlier may take turns with these: more may show.)
-        QVERIFY(FolderWalker::poolStats().threadsWalked >= kThreads);
-        QVERIFY(FolderWalker::poolStats().peakWalking <= kThreads);
+        QVERIFY(FolderWalkerTesting::poolStats().threadsWalked >= kThreads);
+        QVERIFY(FolderWalkerTesting::poolStats().peakWalking <= kThreads);
     }
 
     void folderWithoutXcodeIsRejected()

@@ -4,6 +4,7 @@
 
 #include "files/filehelper.h"
 #include "files/folderwalker.h"
+#include "files/folderwalkertesting.h"
 #include "platform/descriptorbudget.h"
 #include "support/fixture.h"
 #include "support/walkerlimits.h"
@@ -364,7 +365,7 @@ void TestFilesWalker::parallelMatchesSerialAndIndependentCount()
     if (FolderWalker::parallelThreads() > 1)
         QVERIFY(handedOff > 0);
     if (threads > 0)
-        QVERIFY(FolderWalker::poolStats().peakWalking <= threads);
+        QVERIFY(FolderWalkerTesting::poolStats().peakWalking <= threads);
 }
 
 void TestFilesWalker::batchAnswersInTheListsOrder()
@@ -405,7 +406,7 @@ void TestFilesWalker::batchAnswersInTheListsOrder()
             QVERIFY2(stats.threads >= kThreads, QByteArray::number(stats.threads).constData());
     }
     QVERIFY(batch.atEnd());
-    QVERIFY(FolderWalker::poolStats().peakWalking <= kThreads);
+    QVERIFY(FolderWalkerTesting::poolStats().peakWalking <= kThreads);
 
     // A batch given up half-way stops its walks and leaves nothing open.
     {
@@ -459,7 +460,7 @@ void TestFilesWalker::walkingThreadsFollowTheLoad()
     for (auto &thread : threads)
         thread.join();
     QCOMPARE(wrong.load(), 0);
-    const FolderWalker::PoolStats stats = FolderWalker::poolStats();
+    const FolderWalkerTesting::PoolStats stats = FolderWalkerTesting::poolStats();
     QVERIFY2(stats.peakWalking <= kLimits.maximum, QByteArray::number(stats.peakWalking).constData());
     if (busyShare < 0.5) {
         QCOMPARE(stats.peakTarget, kLimits.maximum);

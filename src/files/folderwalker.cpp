@@ -1,5 +1,6 @@
 #include "files/folderwalker.h"
 
+#include "files/folderwalkertesting.h"
 #include "files/walkdescriptors.h"
 #include "files/walker.h"
 #include "files/walkjob.h"
@@ -99,11 +100,6 @@ FolderWalker::Result FolderWalker::folderSize(const QString &path, Mode mode, St
     return batch.next(stats);
 }
 
-quint64 FolderWalker::outOfDescriptorsSoFar()
-{
-    return g_outOfDescriptors.load(std::memory_order_relaxed);
-}
-
 FolderWalker::Mode FolderWalker::defaultMode()
 {
     return concurrency().maximum > 1 && WalkPool::instance() ? Mode::parallel : Mode::serial;
@@ -129,28 +125,10 @@ FolderWalker::Concurrency FolderWalker::concurrency()
     return limits;
 }
 
-void FolderWalker::setConcurrency(Concurrency limits)
+// A test hook (folderwalkertesting.h), here beside the limits it sets.
+void FolderWalkerTesting::setConcurrency(FolderWalker::Concurrency limits)
 {
     g_minimumSet.store(std::max(1, limits.minimum), std::memory_order_relaxed);
     g_maximumSet.store(std::max(1, limits.maximum), std::memory_order_relaxed);
     WalkPool::s_limitsChanged.store(true, std::memory_order_relaxed);
-}
-
-
-FolderWalker::PoolStats FolderWalker::poolStats()
-{
-    WalkPool *pool = WalkPool::existing();
-    return pool ? pool->stats() : PoolStats{};
-}
-
-void FolderWalker::resetPoolStats()
-{
-    if (WalkPool *pool = WalkPool::existing())
-        pool->resetStats();
-}
-
-void FolderWalker::setBusyShareOverride(std::optional<double> share)
-{
-    WalkPool::s_shareOverride.store(share.value_or(0.0), std::memory_order_relaxed);
-    WalkPool::s_hasShareOverride.store(share.has_value(), std::memory_order_relaxed);
 }

@@ -95,33 +95,12 @@ public:
     // but at least 16 and at most 64 (a cold disk answers many requests at
     // once far faster than one by one).
     [[nodiscard]] static Concurrency concurrency();
-    // Changes the limits for the measurements that start from now on (tests
-    // and benchmarks).
-    static void setConcurrency(Concurrency limits);
     // The next number of walking threads, from the present one, the share of
     // their time the walking threads lately spent running or ready to run
     // (not waiting for the disk), and whether none of them is idle: more
     // while the cores idle because the threads wait and none is idle, fewer
     // while more of them want a core than there are.
     [[nodiscard]] static int nextConcurrency(int current, double busyShare, bool allBusy, Concurrency limits);
-
-    // The walking threads' record, for tests and the benchmark.
-    struct PoolStats {
-        int threads = 0;     // walking threads started so far
-        int peakWalking = 0; // most threads walking at once since the last reset
-        int peakTarget = 0;  // most threads allowed to walk at once, set since the last reset
-        int threadsWalked = 0; // threads that walked since the last reset
-    };
-    [[nodiscard]] static PoolStats poolStats();
-    static void resetPoolStats();
-    // Tests: the busy share to decide by instead of the measured one (none:
-    // measure).
-    static void setBusyShareOverride(std::optional<double> share);
-
-    // Opens that failed for lack of descriptors in every measurement of the
-    // process so far (Stats::outOfDescriptors, summed): none as long as the
-    // descriptor budget leaves the rest of the program enough.
-    [[nodiscard]] static quint64 outOfDescriptorsSoFar();
 
     // Parallel when walking threads can be started.
     [[nodiscard]] static Mode defaultMode();

@@ -113,7 +113,7 @@ void WalkPool::noteLoad(LoadClock &clock, bool now)
     setTarget(next);
 }
 
-FolderWalker::PoolStats WalkPool::stats()
+FolderWalkerTesting::PoolStats WalkPool::stats()
 {
     std::lock_guard lock(m_mutex);
     return {m_threads.load(std::memory_order_relaxed), m_peakWalking, m_peakTarget, m_threadsWalked};

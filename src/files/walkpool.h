@@ -2,6 +2,7 @@
 // Private to the size walker (src/files/): included by nothing outside it.
 
 #include "files/folderwalker.h"
+#include "files/folderwalkertesting.h"
 #include "files/loadclock.h"
 #include "files/walkjob.h"
 
@@ -58,7 +59,7 @@ public:
     // how many threads may walk.
     void noteLoad(LoadClock &clock, bool now);
 
-    FolderWalker::PoolStats stats();
+    FolderWalkerTesting::PoolStats stats();
 
     void resetStats();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/folderwalker.h"
+#include "files/folderwalkertesting.h"
 
 #include <optional>
 
@@ -15,14 +16,14 @@ public:
         : m_saved(FolderWalker::concurrency())
     {
         if (limits.minimum > 0)
-            FolderWalker::setConcurrency(limits);
-        FolderWalker::setBusyShareOverride(busyShare);
-        FolderWalker::resetPoolStats();
+            FolderWalkerTesting::setConcurrency(limits);
+        FolderWalkerTesting::setBusyShareOverride(busyShare);
+        FolderWalkerTesting::resetPoolStats();
     }
     ~WalkerLimits()
     {
-        FolderWalker::setConcurrency(m_saved);
-        FolderWalker::setBusyShareOverride(std::nullopt);
+        FolderWalkerTesting::setConcurrency(m_saved);
+        FolderWalkerTesting::setBusyShareOverride(std::nullopt);
     }
     WalkerLimits(const WalkerLimits &) = delete;
     WalkerLimits &operator=(const WalkerLimits &) = delete;
