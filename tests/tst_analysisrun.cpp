@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -541,6 +543,8 @@ private Q_SLOTS:
         // measures. A folder item that cannot be opened for that reason is not
         // dropped in silence: it counts as analysed, and the run reports the
         // failure as its error. Items that need no descriptor are still listed.
+        // How long the walk waits for descriptors is not checked here: briefly.
+        const FolderWalkerTesting::ScopedDescriptorWaitDeadline briefly(std::chrono::milliseconds(50));
         QTemporaryDir dir;
         const QString developer = dir.filePath("Dev");
         Fixture::writeFile(developer + "/Xcode/DerivedData/App-1/Build/out.o", 500);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <optional>
 #include <random>
 #include <thread>
@@ -223,6 +224,7 @@ private Q_SLOTS:
     void concurrentMeasurements();
     void runningOutOfDescriptorsFailsTheMeasurement_data();
     void runningOutOfDescriptorsFailsTheMeasurement();
+    void waitForDescriptorsEndsAtItsDeadline();
     void failuresLeaveNothingOpen();
 };
 
@@ -577,6 +579,7 @@ void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement()
     // on. A folder that cannot be opened for that reason is no folder that
     // cannot be enumerated (which would count its own entry only): after
     // waiting in vain the measurement fails, naming the folder and the reason.
+    // How long it waits is not checked here: briefly, not two seconds.
     QFETCH(int, spare);
     QFETCH(Mode, mode);
     QFETCH(QString, failing);
@@ -589,6 +592,7 @@ void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement()
     FolderWalker::Stats stats;
     std::expected<quint64, FsError> size;
     {
+        const FolderWalkerTesting::ScopedDescriptorWaitDeadline briefly(std::chrono::milliseconds(50));
         DescriptorLimit limit(rlim_t(lowestFreeDescriptor() + spare));
         QVERIFY(limit.ok());
         size = FolderWalker::folderSize(root, mode, &stats);
@@ -602,6 +606,34 @@ void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement()
     // With descriptors back, the same walk succeeds.
     size = FolderWalker::folderSize(root, mode);
     QVERIFY2(size.has_value(), why(size).constData());
+}
+
+void TestFilesWalker::waitForDescriptorsEndsAtItsDeadline()
+{
+    // The wait for descriptors goes by the clock: it lasts the deadline, not
+    // a number of sleeps (which a busy machine stretches), and the default
+    // (two seconds) is back at the end of the scope that shortened it.
+    using namespace std::chrono_literals;
+    QCOMPARE(FolderWalkerTesting::descriptorWaitDeadline(), 2000ms);
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("r"));
+    Fixture::writeFile(root + QStringLiteral("/file"), 10);
+    std::expected<quint64, FsError> size;
+    std::chrono::steady_clock::duration waited{};
+    {
+        const FolderWalkerTesting::ScopedDescriptorWaitDeadline deadline(300ms);
+        QCOMPARE(FolderWalkerTesting::descriptorWaitDeadline(), 300ms);
+        DescriptorLimit limit{rlim_t(lowestFreeDescriptor())};
+        QVERIFY(limit.ok());
+        const auto start = std::chrono::steady_clock::now();
+        size = FolderWalker::folderSize(root, Mode::serial);
+        waited = std::chrono::steady_clock::now() - start;
+    }
+    QCOMPARE(FolderWalkerTesting::descriptorWaitDeadline(), 2000ms);
+    QVERIFY(!size.has_value());
+    QCOMPARE(size.error().code, EMFILE);
+    QVERIFY(waited >= 300ms);
+    QVERIFY2(waited < 1500ms, qPrintable(QString::number(std::chrono::duration<double>(waited).count())));
 }
 
 void TestFilesWalker::failuresLeaveNothingOpen()

@@ -32,3 +32,13 @@ quint64 FolderWalkerTesting::outOfDescriptorsSoFar()
 {
     return g_outOfDescriptors.load(std::memory_order_relaxed);
 }
+
+std::chrono::milliseconds FolderWalkerTesting::descriptorWaitDeadline()
+{
+    return g_descriptorWaitDeadline.load(std::memory_order_relaxed);
+}
+
+void FolderWalkerTesting::setDescriptorWaitDeadline(std::chrono::milliseconds deadline)
+{
+    g_descriptorWaitDeadline.store(deadline, std::memory_order_relaxed);
+}

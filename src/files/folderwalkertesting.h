@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace FolderWalkerTesting {
@@ -29,5 +30,28 @@ void setBusyShareOverride(std::optional<double> share);
 // process so far (FolderWalker::Stats::outOfDescriptors, summed): none as
 // long as the descriptor budget leaves the rest of the program enough.
 [[nodiscard]] quint64 outOfDescriptorsSoFar();
+
+// How long an open that keeps failing for lack of descriptors is tried again
+// before the measurement fails: two seconds unless set. Tests that run out
+// of descriptors on purpose, and do not check the wait itself, shorten it.
+[[nodiscard]] std::chrono::milliseconds descriptorWaitDeadline();
+void setDescriptorWaitDeadline(std::chrono::milliseconds deadline);
+
+// Sets the deadline for a scope; its end restores the one before (the
+// default, unless another scope set one).
+class ScopedDescriptorWaitDeadline
+{
+public:
+    explicit ScopedDescriptorWaitDeadline(std::chrono::milliseconds deadline) : m_saved(descriptorWaitDeadline())
+    {
+        setDescriptorWaitDeadline(deadline);
+    }
+    ~ScopedDescriptorWaitDeadline() { setDescriptorWaitDeadline(m_saved); }
+    ScopedDescriptorWaitDeadline(const ScopedDescriptorWaitDeadline &) = delete;
+    ScopedDescriptorWaitDeadline &operator=(const ScopedDescriptorWaitDeadline &) = delete;
+
+private:
+    std::chrono::milliseconds m_saved;
+};
 
 } // namespace FolderWalkerTesting

@@ -9,10 +9,16 @@ namespace FolderWalkerInternal {
 
 std::atomic<quint64> g_outOfDescriptors{0};
 
-bool waitForDescriptors(int &waits, int code)
+std::atomic<std::chrono::milliseconds> g_descriptorWaitDeadline{kDefaultDescriptorWaitDeadline};
+
+bool waitForDescriptors(DescriptorWaitStart &since, int code)
 {
-    constexpr int kMaxWaits = 2000; // about two seconds
-    if (++waits > kMaxWaits) {
+    // Measured against the clock, not counted in sleeps: a sleep lasts longer
+    // than asked on a busy machine.
+    const auto now = std::chrono::steady_clock::now();
+    if (!since)
+        since = now;
+    if (now - *since >= g_descriptorWaitDeadline.load(std::memory_order_relaxed)) {
         errno = code;
         return false;
     }

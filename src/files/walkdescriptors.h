@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -60,11 +62,20 @@ inline bool isOutOfDescriptors(int code)
 // Opens that failed for lack of descriptors, in the whole process.
 extern std::atomic<quint64> g_outOfDescriptors;
 
+// How long an open that keeps failing for lack of descriptors is tried again
+// before the measurement fails, unless a test set another deadline
+// (FolderWalkerTesting::setDescriptorWaitDeadline).
+constexpr std::chrono::milliseconds kDefaultDescriptorWaitDeadline{2000};
+extern std::atomic<std::chrono::milliseconds> g_descriptorWaitDeadline;
+
+// When an open first failed for lack of descriptors: none before.
+using DescriptorWaitStart = std::optional<std::chrono::steady_clock::time_point>;
+
 // After an open failed with `code` (EMFILE or ENFILE): other code of the
 // process holds descriptors the budget counted on, or other processes hold
 // the system's. Asks every walk to keep to its minimum for a while and waits
-// a little. False, with errno set back to `code`, once waiting has not
-// helped for long.
-bool waitForDescriptors(int &waits, int code);
+// a little. False, with errno set back to `code`, once the deadline has
+// passed since the first failure (`since`, set by the first call).
+bool waitForDescriptors(DescriptorWaitStart &since, int code);
 
 } // namespace FolderWalkerInternal

@@ -299,20 +299,20 @@ bool Walker::reopen(size_t target, size_t top)
 // give some back (counted), and gives up after a while with errno set.
 int Walker::openWaiting(int dirFd, const char *path)
 {
-    for (int waits = 0;;) {
+    for (DescriptorWaitStart waitingSince;;) {
         const int fd = openFolderAt(dirFd, path);
         if (fd >= 0 || !isOutOfDescriptors(errno))
             return fd;
         ++m_stats.outOfDescriptors;
         g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
-        if (!waitForDescriptors(waits, errno))
+        if (!waitForDescriptors(waitingSince, errno))
             return -1;
     }
 }
 
 int Walker::openChild(int parentFd, const char *name)
 {
-    for (int waits = 0;;) {
+    for (DescriptorWaitStart waitingSince;;) {
         const int fd = openFolderAt(parentFd, name);
         if (fd >= 0 || !isOutOfDescriptors(errno))
             return fd;
@@ -325,7 +325,7 @@ int Walker::openChild(int parentFd, const char *name)
             m_budget.notePressure();
             continue;
         }
-        if (!waitForDescriptors(waits, code))
+        if (!waitForDescriptors(waitingSince, code))
             return -1;
     }
 }
