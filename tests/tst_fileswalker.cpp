@@ -611,8 +611,8 @@ void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement()
 void TestFilesWalker::waitForDescriptorsEndsAtItsDeadline()
 {
     // The wait for descriptors goes by the clock: it lasts at least the
-    // deadline, and the default
-    // (two seconds) is back at the end of the scope that shortened it.
+    // deadline, and the default (two seconds) is back at the end of the scope
+    // that shortened it.
     using namespace std::chrono_literals;
     QCOMPARE(FolderWalkerTesting::descriptorWaitDeadline(), 2000ms);
     QTemporaryDir tmp;
