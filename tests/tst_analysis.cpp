@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,14 @@ QStringList describeGroups(const Analysis &a)
     QStringList out;
     for (const auto &g : a.groupedItems())
         out << QStringLiteral("%1 %2: %3").arg(g.group).arg(g.totalSize).arg(names(g.items).join(','));
+    return out;
+}
+
+QList<QUuid> ids(const QList<AnalysisItem> &items)
+{
+    QList<QUuid> out;
+    for (const auto &i : items)
+        out << i.id;
     return out;
 }
 
@@ -294,6 +303,111 @@ private Q_SLOTS:
         QVERIFY(!a.restoreTrashedItem(b));
         QCOMPARE(a.items(), before);
         QCOMPARE(names(a.groupedItems().at(0).items), (QStringList{"a", "b", "c"}));
+    }
+
+    // The list signals tell every change of the lists' layout, in order and
+    // in place: replayed on lists of identities they give the analysis's own
+    // lists, however many added items wait to be merged in. Each pair
+    // brackets its change, never another pair: before it the lists are as
+    // they were.
+    void listSignalsReplayToTheLists()
+    {
+        using List = Analysis::ListChange::List;
+        using Kind = Analysis::ListChange::Kind;
+        Analysis a(AnalysisGroup::deviceSupport);
+        QList<QUuid> items;
+        QList<std::pair<QString, QList<QUuid>>> groups;
+        const auto replayedGroups = [&a] {
+            QList<std::pair<QString, QList<QUuid>>> out;
+            for (const auto &g : a.groupedItems())
+                out.append({g.group, ids(g.items)});
+            return out;
+        };
+        AnalysisItem current; // what the step adds, takes out or puts back
+        QStringList faults;
+        bool open = false;
+        connect(&a, &Analysis::listsAboutToChange, this, [&](const Analysis::ListChange &c) {
+            if (std::exchange(open, true))
+                faults << QStringLiteral("a pair within a pair");
+            if (c.kind == Kind::removed && c.list == List::items && items.value(c.first) != current.id)
+                faults << QStringLiteral("items: %1 is not the one going").arg(c.first);
+            if (c.list == List::groupItems) {
+                const QList<AnalysisItem> &held = a.groupedItems().at(c.group).items;
+                if (ids(held) != groups.at(c.group).second)
+                    faults << QStringLiteral("group %1 changed before its announcement").arg(c.group);
+                if (c.kind == Kind::removed && held.at(c.first).id != current.id)
+                    faults << QStringLiteral("group %1: %2 is not the one going").arg(c.group).arg(c.first);
+            }
+        });
+        connect(&a, &Analysis::listsChanged, this, [&](const Analysis::ListChange &c) {
+            open = false;
+            switch (c.list) {
+            case List::items:
+                if (c.kind == Kind::inserted && c.count == 1)
+                    items.insert(c.first, current.id);
+                else if (c.kind == Kind::removed)
+                    items.remove(c.first, c.count);
+                else if (c.kind == Kind::replaced)
+                    items = ids(a.items());
+                else
+                    faults << QStringLiteral("items: %1 inserted at once").arg(c.count);
+                break;
+            case List::groups:
+                if (c.kind == Kind::inserted) {
+                    for (qsizetype i = c.first; i < c.first + c.count; ++i) {
+                        groups.insert(i, {a.groupedItems().at(i).group, {}});
+                        if (!a.groupedItems().at(i).items.isEmpty())
+                            faults << QStringLiteral("group %1 came with items").arg(i);
+                    }
+                } else if (c.kind == Kind::replaced) {
+                    groups = replayedGroups();
+                } else {
+                    faults << QStringLiteral("groups removed");
+                }
+                break;
+            case List::groupItems:
+                if (c.kind == Kind::inserted) {
+                    for (qsizetype i = c.first; i < c.first + c.count; ++i)
+                        groups[c.group].second.insert(i, a.groupedItems().at(c.group).items.at(i).id);
+                } else if (c.kind == Kind::removed) {
+                    groups[c.group].second.remove(c.first, c.count);
+                } else {
+                    faults << QStringLiteral("group items replaced");
+                }
+                break;
+            }
+        });
+        const auto matches = [&] {
+            return faults.isEmpty() && items == ids(a.items()) && groups == replayedGroups();
+        };
+
+        // Well past the number of items merged in on their own, with sizes
+        // that tie often; a few go to the Trash and come back on the way.
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 3000; ++i) {
+            const std::optional<QString> label =
+                rng.bounded(4) == 0 ? std::nullopt : std::optional(QStringLiteral("g%1").arg(rng.bounded(5)));
+            current = item(QString::number(i), rng.bounded(50), label);
+            a.addItem(current);
+            if (i % 1300 == 1299) {
+                QList<AnalysisItem> taken;
+                for (int k = 0; k < 3; ++k) {
+                    current = a.items().at(rng.bounded(int(a.items().size())));
+                    taken << current;
+                    QVERIFY(a.removeTrashedItem(current.path));
+                }
+                current = taken.at(1);
+                QVERIFY(a.restoreTrashedItem(current));
+                QVERIFY2(matches(), qPrintable(faults.join(QLatin1Char('\n'))));
+            }
+        }
+        QVERIFY2(matches(), qPrintable(faults.join(QLatin1Char('\n'))));
+        a.sortGroups();
+        QVERIFY2(matches(), qPrintable(faults.join(QLatin1Char('\n'))));
+        a.setGroupedItems({});
+        a.setItems({});
+        QVERIFY2(matches(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(items.isEmpty());
     }
 
     void everyChangeIsAnnounced_data()

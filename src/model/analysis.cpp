@@ -36,6 +36,12 @@ void sortLargestFirst(QList<AnalysisItem> &items)
     items = std::move(sorted);
 }
 
+void keepLargestFirst(QList<AnalysisItem> &items)
+{
+    if (!std::is_sorted(items.cbegin(), items.cend(), largerFirst))
+        sortLargestFirst(items);
+}
+
 bool largerGroupFirst(const AnalysisItemGroup &a, const AnalysisItemGroup &b)
 {
     return a.totalSize > b.totalSize;
@@ -51,10 +57,30 @@ const QList<AnalysisItem> &Analysis::items() const
     return m_items;
 }
 
+void Analysis::changeLists(const ListChange &what, const std::function<void()> &change)
+{
+    Q_EMIT listsAboutToChange(what);
+    change();
+    Q_EMIT listsChanged(what);
+}
+
+qsizetype Analysis::insertionIndex(quint64 size) const
+{
+    // After every item of its size or larger, flushed or pending: the merge
+    // in flushPending is stable and puts pending items after flushed ones of
+    // equal size.
+    const auto flushed = std::partition_point(m_items.cbegin(), m_items.cend(),
+                                              [size](const AnalysisItem &item) { return item.totalSize >= size; });
+    const auto pending = std::count_if(m_pendingSizes.cbegin(), m_pendingSizes.cend(),
+                                       [size](quint64 pendingSize) { return pendingSize >= size; });
+    return qsizetype(flushed - m_items.cbegin()) + qsizetype(pending);
+}
+
 void Analysis::flushPending() const
 {
     if (m_pending.isEmpty())
         return;
+    m_pendingSizes.clear();
     sortLargestFirst(m_pending);
     const qsizetype middle = m_items.size();
     // No exact reserve here: appending grows the capacity geometrically, so
@@ -87,35 +113,55 @@ void Analysis::setTotalSize(quint64 size)
 void Analysis::setItems(QList<AnalysisItem> items)
 {
     Q_EMIT changed();
-    m_pending.clear();
-    m_items = std::move(items);
+    const auto replace = [this, &items] {
+        m_pending.clear();
+        m_pendingSizes.clear();
+        m_items = std::move(items);
+        keepLargestFirst(m_items);
+    };
+    // An empty list emptied again (every run starts so) moves no row.
+    if (items.isEmpty() && m_items.isEmpty() && m_pending.isEmpty())
+        replace();
+    else
+        changeLists({ListChange::List::items, ListChange::Kind::replaced}, replace);
     m_removedPlaces.clear();
 }
 
 void Analysis::setGroupedItems(QList<AnalysisItemGroup> groups)
 {
     Q_EMIT changed();
-    m_groupedItems = std::move(groups);
-    m_groupKeys.clear();
-    m_groupKeys.reserve(m_groupedItems.size());
-    for (const auto &g : m_groupedItems)
-        m_groupKeys.append(normalizedForComparison(g.group));
+    const auto replace = [this, &groups] {
+        m_groupedItems = std::move(groups);
+        m_groupKeys.clear();
+        m_groupKeys.reserve(m_groupedItems.size());
+        for (const auto &g : m_groupedItems)
+            m_groupKeys.append(normalizedForComparison(g.group));
+    };
+    if (groups.isEmpty() && m_groupedItems.isEmpty())
+        replace();
+    else
+        changeLists({ListChange::List::groups, ListChange::Kind::replaced}, replace);
 }
 
 void Analysis::modifyItems(const std::function<void(QList<AnalysisItem> &)> &change)
 {
     Q_EMIT changed();
     flushPending();
-    change(m_items);
+    changeLists({ListChange::List::items, ListChange::Kind::replaced}, [this, &change] {
+        change(m_items);
+        keepLargestFirst(m_items);
+    });
 }
 
 void Analysis::modifyGroupedItems(const std::function<void(QList<AnalysisItemGroup> &)> &change)
 {
     Q_EMIT changed();
-    change(m_groupedItems);
-    m_groupKeys.clear();
-    for (const auto &g : m_groupedItems)
-        m_groupKeys.append(normalizedForComparison(g.group));
+    changeLists({ListChange::List::groups, ListChange::Kind::replaced}, [this, &change] {
+        change(m_groupedItems);
+        m_groupKeys.clear();
+        for (const auto &g : m_groupedItems)
+            m_groupKeys.append(normalizedForComparison(g.group));
+    });
 }
 
 double Analysis::progress() const
@@ -130,7 +176,12 @@ void Analysis::addItem(const AnalysisItem &item)
     // Append, then order: the pending list is merged into size order on the
     // next read, so every read sees the list sorted.
     Q_EMIT changed();
-    m_pending.append(item);
+    if (m_pending.size() >= kPendingLimit)
+        flushPending();
+    changeLists({ListChange::List::items, ListChange::Kind::inserted, -1, insertionIndex(item.totalSize), 1}, [&] {
+        m_pending.append(item);
+        m_pendingSizes.push_back(item.totalSize);
+    });
     mergeIntoGroups(item);
     Q_EMIT changed(); // the ordering step
     Q_EMIT changed();
@@ -147,13 +198,26 @@ void Analysis::mergeIntoGroups(const AnalysisItem &item)
     const QString key = normalizedForComparison(*item.groupLabel);
     const qsizetype index = m_groupKeys.indexOf(key);
     if (index >= 0) {
-        auto &group = m_groupedItems[index];
-        group.items.append(item);
-        group.totalSize = addSizes(group.totalSize, item.totalSize);
+        appendToGroup(index, item);
         return;
     }
-    m_groupedItems.append(AnalysisItemGroup{*item.groupLabel, item.totalSize, {item}});
-    m_groupKeys.append(key);
+    // The new group's header first, then its item: two steps for those who
+    // follow the rows, one change for everyone else.
+    const qsizetype added = m_groupedItems.size();
+    changeLists({ListChange::List::groups, ListChange::Kind::inserted, -1, added, 1}, [&] {
+        m_groupedItems.append(AnalysisItemGroup{*item.groupLabel, 0, {}});
+        m_groupKeys.append(key);
+    });
+    appendToGroup(added, item);
+}
+
+void Analysis::appendToGroup(qsizetype index, const AnalysisItem &item)
+{
+    auto &group = m_groupedItems[index];
+    changeLists({ListChange::List::groupItems, ListChange::Kind::inserted, index, group.items.size(), 1}, [&] {
+        group.items.append(item);
+        group.totalSize = addSizes(group.totalSize, item.totalSize);
+    });
 }
 
 void Analysis::countFailedItem()
@@ -177,6 +241,13 @@ void Analysis::setUnmeasuredItems(QList<UnmeasuredItem> entries)
 void Analysis::sortGroups()
 {
     Q_EMIT changed();
+    if (m_groupedItems.isEmpty())
+        return;
+    changeLists({ListChange::List::groups, ListChange::Kind::replaced}, [this] { sortGroupsInPlace(); });
+}
+
+void Analysis::sortGroupsInPlace()
+{
     // Keys travel with their groups.
     QList<qsizetype> order(m_groupedItems.size());
     std::iota(order.begin(), order.end(), 0);
@@ -209,21 +280,26 @@ bool Analysis::removeTrashedItem(const QString &path)
         return false;
     const AnalysisItem removed = items()[position];
     RemovedPlace place{position, -1};
-    modifyItems([position](QList<AnalysisItem> &list) { list.removeAt(position); });
+    Q_EMIT changed(); // items
+    changeLists({ListChange::List::items, ListChange::Kind::removed, -1, position, 1},
+                [this, position] { m_items.removeAt(position); });
     recomputeTotalSize();
 
     const qsizetype groupIndex = indexOfGroup(removed.groupLabel);
     if (groupIndex >= 0) {
         // Only the first group with the label; an emptied group stays, nothing is re-sorted.
-        modifyGroupedItems([groupIndex, &removed, &place](QList<AnalysisItemGroup> &list) {
-            AnalysisItemGroup &group = list[groupIndex];
-            const auto sameItem = [&removed](const AnalysisItem &item) { return item.id == removed.id; };
-            const auto found = std::find_if(group.items.cbegin(), group.items.cend(), sameItem);
-            if (found != group.items.cend())
-                place.indexInGroup = found - group.items.cbegin();
-            group.items.removeIf(sameItem);
-            recomputeGroupTotal(group);
-        });
+        Q_EMIT changed(); // groupedItems
+        AnalysisItemGroup &group = m_groupedItems[groupIndex];
+        // Every entry of that item, one at a time from the last: each step is
+        // one row.
+        for (qsizetype i = group.items.size() - 1; i >= 0; --i) {
+            if (group.items[i].id != removed.id)
+                continue;
+            place.indexInGroup = i;
+            changeLists({ListChange::List::groupItems, ListChange::Kind::removed, groupIndex, i, 1},
+                        [&group, i] { group.items.removeAt(i); });
+        }
+        recomputeGroupTotal(group);
     }
     m_removedPlaces.insert(removed.id, place);
     return true;
@@ -249,7 +325,9 @@ bool Analysis::restoreTrashedItem(const AnalysisItem &item)
                                  [](quint64 size, const AnalysisItem &listed) { return size > listed.totalSize; }) -
                 list.cbegin();
     }
-    modifyItems([index, &item](QList<AnalysisItem> &items) { items.insert(index, item); });
+    Q_EMIT changed(); // items
+    changeLists({ListChange::List::items, ListChange::Kind::inserted, -1, index, 1},
+                [this, index, &item] { m_items.insert(index, item); });
     recomputeTotalSize();
 
     const qsizetype groupIndex = indexOfGroup(item.groupLabel);
@@ -258,12 +336,13 @@ bool Analysis::restoreTrashedItem(const AnalysisItem &item)
         mergeIntoGroups(item);
         return true;
     }
-    modifyGroupedItems([groupIndex, &item, &place](QList<AnalysisItemGroup> &groups) {
-        AnalysisItemGroup &group = groups[groupIndex];
-        const qsizetype at = place.indexInGroup;
-        group.items.insert(at >= 0 && at <= group.items.size() ? at : group.items.size(), item);
-        recomputeGroupTotal(group);
-    });
+    Q_EMIT changed(); // groupedItems
+    AnalysisItemGroup &group = m_groupedItems[groupIndex];
+    const qsizetype at = place.indexInGroup >= 0 && place.indexInGroup <= group.items.size() ? place.indexInGroup
+                                                                                              : group.items.size();
+    changeLists({ListChange::List::groupItems, ListChange::Kind::inserted, groupIndex, at, 1},
+                [&group, at, &item] { group.items.insert(at, item); });
+    recomputeGroupTotal(group);
     return true;
 }
 

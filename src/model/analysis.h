@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <vector>
 
 // Everything known about one scanned category: counters, the running total,
 // the items largest first, and the items grouped by label.
@@ -17,12 +18,41 @@
 // change of a field (itemsCount, analyzedCount, totalSize, items, groupedItems),
 // before the change, and on request (announceChange). It carries no value:
 // observers read the object again. Used on the main thread only.
+//
+// For those who show the lists row by row (an item model), every change of
+// their layout is also told exactly, as it is made: listsAboutToChange right
+// before it, listsChanged right after, with the same ListChange. A listener
+// must be connected directly; it may read the lists in both, and finds them
+// as they were before the change in the first and as they are after it in
+// the second. The pairs never nest, and within a pair only the change it
+// tells is made. Changes that move no entry (counts, totals) are not told
+// there. One call may make several changes: a new group comes empty, then
+// gets its first item.
 class Analysis : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Analysis)
 
 public:
+    // One change of the layout of items() or groupedItems().
+    struct ListChange {
+        enum class List {
+            items,      // items()
+            groups,     // groupedItems() itself: groups come (empty) or all change
+            groupItems, // the items of groupedItems()[group]
+        };
+        enum class Kind {
+            inserted, // `count` entries at `first` (their positions afterwards)
+            removed,  // `count` entries from `first` (their positions before)
+            replaced, // anything else: a new list, a new order
+        };
+        List list = List::items;
+        Kind kind = Kind::replaced;
+        qsizetype group = -1; // for groupItems
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+
     explicit Analysis(AnalysisGroup group, QObject *parent = nullptr);
 
     [[nodiscard]] AnalysisGroup group() const { return m_group; }
@@ -37,9 +67,12 @@ public:
     void setItemsCount(qint64 count);
     void setAnalyzedCount(qint64 count);
     void setTotalSize(quint64 size);
+    // The list is taken largest first (equal sizes keep their order), so that
+    // items() stays in order.
     void setItems(QList<AnalysisItem> items);
     void setGroupedItems(QList<AnalysisItemGroup> groups);
-    // One in-place change of a field: announced once, then `change` runs on it.
+    // One in-place change of a field: announced once, then `change` runs on
+    // it. The items are put largest first again afterwards, as setItems does.
     void modifyItems(const std::function<void(QList<AnalysisItem> &)> &change);
     void modifyGroupedItems(const std::function<void(QList<AnalysisItemGroup> &)> &change);
 
@@ -85,8 +118,17 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void listsAboutToChange(const Analysis::ListChange &change);
+    void listsChanged(const Analysis::ListChange &change);
 
 private:
+    // Runs `change`, which must do exactly what `what` says, between the two
+    // list signals.
+    void changeLists(const ListChange &what, const std::function<void()> &change);
+    // Where an item of `size` added now stands in items() once merged in.
+    [[nodiscard]] qsizetype insertionIndex(quint64 size) const;
+    void appendToGroup(qsizetype index, const AnalysisItem &item);
+    void sortGroupsInPlace();
     void flushPending() const;
     void recomputeTotalSize();
     static void recomputeGroupTotal(AnalysisItemGroup &group);
@@ -99,9 +141,14 @@ private:
     quint64 m_totalSize = 0;
     // m_items is always in size order; items added since the last read wait in
     // m_pending and are merged in (stably) on the next read, so that adding n
-    // items costs O(n log n) overall instead of a full sort per item.
+    // items costs O(n log n) overall instead of a full sort per item. Their
+    // sizes, in m_pendingSizes too, tell where a new item will stand; past
+    // kPendingLimit items they are merged in anyway, so that counting them
+    // stays cheap.
     mutable QList<AnalysisItem> m_items;
     mutable QList<AnalysisItem> m_pending;
+    mutable std::vector<quint64> m_pendingSizes;
+    static constexpr qsizetype kPendingLimit = 1024;
     QList<AnalysisItemGroup> m_groupedItems;
     QList<UnmeasuredItem> m_unmeasuredItems;
     // NFC form of each group's label, in step with m_groupedItems.
