@@ -451,8 +451,8 @@ private Q_SLOTS:
         }
     }
 
-    // Row interfaces belong to one layout: after the rows are laid out again
-    // the old ones are gone, and the row describes the item it shows now.
+    // Row interfaces belong to one layout: once rows come or go the old ones
+    // are gone, and the row describes the item it shows now.
     void accessibleRowsFollowTheLayout()
     {
         ShownList shown(itemFolder(), false);
@@ -461,9 +461,9 @@ private Q_SLOTS:
         QAccessibleInterface *list = accessible(shown.list());
         const QAccessible::Id first = QAccessible::uniqueId(list->child(0));
         QCOMPARE(nameOf(list->child(0)), QStringLiteral("A"));
-        QSignalSpy resets(shown.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(shown.model(), &QAbstractItemModel::rowsInserted);
         shown.analysis.addItem(AnalysisItem::make(QStringLiteral("/dev/none/Big"), QStringLiteral("Big"), 1'000'000, {}, {}));
-        QVERIFY(resets.wait());
+        QVERIFY(inserted.wait());
         const QAccessibleInterface *old = QAccessible::accessibleInterface(first);
         QVERIFY(!old || !old->isValid());
         QCOMPARE(nameOf(list->child(0)), QStringLiteral("Big"));
@@ -537,10 +537,11 @@ private Q_SLOTS:
         ShownList shown(folder, grouped);
         QVERIFY(showWindow(shown.view));
         QVERIFY(shown.tabIn());
-        QSignalSpy resets(shown.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(shown.model(), &QAbstractItemModel::rowsRemoved);
         events.simulate(shown.list());
         QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + trashed));
-        QVERIFY(resets.wait());
+        // At once: the row leaves with its item.
+        QCOMPARE(removed.count(), 1);
         QCOMPARE(shown.rowOf(trashed), -1);
         QVERIFY(shown.list()->hasFocus());
         QVERIFY(shown.list()->showsFocus());

@@ -8,10 +8,12 @@
 #include "support/revealrecorder.h"
 #include "support/temporaryhome.h"
 #include "ui/itemrow.h"
+#include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
 #include "ui/resultstableview.h"
 #include "ui/reveal.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
@@ -50,6 +52,55 @@ QStringList rows(const ResultsModel &model)
             out << QStringLiteral("# ") + model.headerLabel(row);
     }
     return out;
+}
+
+// Each row as the model hands it out: its text and, for an item, its path.
+QStringList shownRows(const ResultsModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        out << model.data(index).toString() + QLatin1Char('|') + model.data(index, ResultsModel::PathRole).toString();
+    }
+    return out;
+}
+
+// The same for the analysis as it stands: one header per group and its
+// items, or the items when there are no groups.
+QStringList analysisRows(const Analysis &analysis)
+{
+    QStringList out;
+    const auto add = [&out](const QList<AnalysisItem> &items) {
+        for (const auto &listed : items)
+            out << listed.displayName + QLatin1Char('|') + listed.path;
+    };
+    if (analysis.groupedItems().isEmpty())
+        add(analysis.items());
+    for (const auto &group : analysis.groupedItems()) {
+        out << group.group + QLatin1Char('|');
+        add(group.items);
+    }
+    return out;
+}
+
+// Whether `part` is `whole` with some entries left out.
+bool leavesOutOnly(const QStringList &part, const QStringList &whole)
+{
+    qsizetype at = 0;
+    for (const QString &entry : part) {
+        at = whole.indexOf(entry, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// `rows` without `count` rows from `first`.
+QStringList without(QStringList rows, int first, int count)
+{
+    rows.remove(first, count);
+    return rows;
 }
 
 // A shown list over `analysis`, refreshed.
@@ -129,8 +180,8 @@ private Q_SLOTS:
         QCOMPARE(rows(model), (QStringList{"# iOS <b>x</b>", "17.1", "17.0", "# watchOS"}));
     }
 
-    // The list reads the analysis on the next turn of the event loop, once
-    // for however many changes arrived, and keeps its scroll position.
+    // New rows come on the next turn of the event loop, all at once however
+    // many items arrived, and the list keeps its scroll position.
     void refreshIsDeferredAndCoalesced()
     {
         Analysis analysis(AnalysisGroup::derivedData);
@@ -145,12 +196,14 @@ private Q_SLOTS:
         QVERIFY(position > 0);
 
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         for (int i = 0; i < 500; ++i)
             analysis.addItem(item(QStringLiteral("late%1").arg(i), i));
         QCOMPARE(model.rowCount(), 50);
         QVERIFY(model.isRefreshPending());
-        QVERIFY(resets.wait());
-        QCOMPARE(resets.count(), 1);
+        QVERIFY(inserted.wait());
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(resets.count(), 0);
         QCOMPARE(model.rowCount(), 550);
         // The rows shown are the analysis's items in its order, the new ones
         // included: the last row is there only once the layout is taken again.
@@ -159,16 +212,187 @@ private Q_SLOTS:
         QCOMPARE(scroll->value(), position);
     }
 
-    // Rows are read from the analysis when drawn: when its lists shrink (a new
-    // run resets them) the list may draw before its refresh, and must then
-    // show nothing where the rows went rather than read past the lists' end.
-    void drawingBeforeTheRefreshAfterListsShrank_data()
+    // A row never shows anything but what the view was last told it shows,
+    // and that is always the analysis's entry at its place: rows go the
+    // moment their entry leaves, entries that came are left out (the rows
+    // around them unmoved) until the rows are refreshed, and then every
+    // entry is shown. Checked after every change, with no turn of the event
+    // loop, and at every signal that tells the view about rows, while the
+    // model keeps Qt's item-model rules. Steps: "+name size [label]" adds,
+    // "-name" moves to the Trash, "^name" puts back, "sort" sorts the
+    // groups, "fail" counts a failed entry, "items=" and "groups=" empty the
+    // lists as a new run does, "ungroup" empties every group, "show"
+    // refreshes the rows.
+    void rowsAlwaysShowTheAnalysis_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("flat run")
+            << QStringList{"+A 5", "show", "+B 10", "+C 10", "show", "+D 1", "+E 7", "fail", "show", "+F 12", "sort"};
+        QTest::newRow("grouped run") << QStringList{"+a 3 x", "show", "+b 7 y", "+c 6 x", "show", "+d 9 x",
+                                                    "+u 4", "+e 1 z", "sort", "+f 2 z"};
+        QTest::newRow("groups come to a flat list")
+            << QStringList{"+A 5", "+B 3", "show", "+c 4 x", "+d 8 x", "show", "+E 9", "+f 1 y"};
+        QTest::newRow("trash and undo, flat") << QStringList{"+A 30", "+B 20", "+C 10", "+D 20", "show", "-B", "-A",
+                                                             "+E 25", "^B", "-E", "show", "^A", "-D", "-B"};
+        QTest::newRow("trash and undo, grouped") << QStringList{"+A 30 x", "+B 20 x", "+C 20 y", "+D 10 x", "show",
+                                                                "-B", "-C", "+E 40 y", "^C", "^B", "-E", "show",
+                                                                "sort", "-A"};
+        QTest::newRow("undo after the groups went")
+            << QStringList{"+A 30 x", "+B 20 y", "+C 5 y", "show", "-B", "groups=", "^B", "+D 1 y"};
+        QTest::newRow("a new run empties the lists") << QStringList{"+A 5 x", "+B 3 y", "+C 4", "show", "items=",
+                                                                    "groups=", "+D 2 y", "+E 1", "items=", "items="};
+        QTest::newRow("groups emptied in place") << QStringList{"+a 3 x", "+b 7 y", "show", "ungroup", "+c 6 x", "-b"};
+    }
+    void rowsAlwaysShowTheAnalysis()
+    {
+        QFETCH(QStringList, steps);
+        Analysis analysis(AnalysisGroup::deviceSupport);
+        ResultsModel model(analysis);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList told; // the rows as the view was last told them
+        QStringList faults;
+        QString step;
+        const auto fault = [&](const QString &what) {
+            faults << QStringLiteral("%1: %2; shows [%3], told [%4], holds [%5]")
+                          .arg(step, what, shownRows(model).join(QLatin1Char(',')), told.join(QLatin1Char(',')),
+                               analysisRows(analysis).join(QLatin1Char(',')));
+        };
+        const auto check = [&](const QString &when) {
+            if (shownRows(model) != told)
+                fault(when + QStringLiteral(": rows changed untold"));
+            if (!leavesOutOnly(shownRows(model), analysisRows(analysis)))
+                fault(when + QStringLiteral(": rows not the analysis's"));
+        };
+        connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, [&] { check(QStringLiteral("before insertion")); });
+        connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [&] { check(QStringLiteral("before removal")); });
+        connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [&] { check(QStringLiteral("before reset")); });
+        connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+            const QStringList now = shownRows(model);
+            if (without(now, first, last - first + 1) != told)
+                fault(QStringLiteral("inserted: other rows moved"));
+            told = now;
+            check(QStringLiteral("inserted"));
+        });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int first, int last) {
+            const QStringList now = shownRows(model);
+            if (now != without(told, first, last - first + 1))
+                fault(QStringLiteral("removed: other rows moved"));
+            told = now;
+            check(QStringLiteral("removed"));
+        });
+        connect(&model, &QAbstractItemModel::modelReset, this, [&] {
+            told = shownRows(model);
+            check(QStringLiteral("reset"));
+        });
+
+        QHash<QString, AnalysisItem> made;
+        const QStringList all = steps << QStringLiteral("show");
+        for (const QString &s : all) {
+            step = s;
+            const QStringList words = step.mid(1).split(QLatin1Char(' '));
+            if (step.startsWith(QLatin1Char('+'))) {
+                const std::optional<QString> label = words.size() > 2 ? std::optional(words[2]) : std::nullopt;
+                made.insert(words[0], item(words[0], words[1].toULongLong(), label));
+                analysis.addItem(made[words[0]]);
+            } else if (step.startsWith(QLatin1Char('-'))) {
+                QVERIFY(analysis.removeTrashedItem(made[words[0]].path));
+            } else if (step.startsWith(QLatin1Char('^'))) {
+                QVERIFY(analysis.restoreTrashedItem(made[words[0]]));
+            } else if (step == QLatin1String("sort")) {
+                analysis.sortGroups();
+            } else if (step == QLatin1String("fail")) {
+                analysis.countFailedItem();
+            } else if (step == QLatin1String("items=")) {
+                analysis.setItems({});
+            } else if (step == QLatin1String("groups=")) {
+                analysis.setGroupedItems({});
+            } else if (step == QLatin1String("ungroup")) {
+                analysis.modifyGroupedItems([](QList<AnalysisItemGroup> &groups) {
+                    for (auto &group : groups)
+                        group.items.clear();
+                });
+            } else if (step == QLatin1String("show")) {
+                model.refresh();
+                if (shownRows(model) != analysisRows(analysis))
+                    fault(QStringLiteral("not every entry shown"));
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+            check(QStringLiteral("after"));
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // The current row stays on its item when rows come or go above it, at
+    // once: a press on it, from the keyboard or the mouse, acts on the very
+    // item shown. The view's own selection stays unused.
+    void currentRowStaysOnItsItem_data()
     {
         QTest::addColumn<bool>("grouped");
         QTest::newRow("flat") << false;
         QTest::newRow("grouped") << true;
     }
-    void drawingBeforeTheRefreshAfterListsShrank()
+    void currentRowStaysOnItsItem()
+    {
+        QFETCH(bool, grouped);
+        const QString folder = m_dir.path() + (grouped ? QStringLiteral("/current-grouped") : QStringLiteral("/current-flat"));
+        Analysis analysis(AnalysisGroup::deviceSupport);
+        QHash<QString, AnalysisItem> made;
+        const auto add = [&](const QString &name, quint64 size) {
+            Fixture::makeDir(folder + QLatin1Char('/') + name);
+            made.insert(name, item(name, size, grouped ? std::optional<QString>(QStringLiteral("g")) : std::nullopt, folder));
+            analysis.addItem(made[name]);
+        };
+        for (const char *name : {"A", "B", "C", "D"})
+            add(QLatin1String(name), 100 - 10 * analysis.items().size());
+        ShownList list(analysis);
+        auto *view = qobject_cast<ResultsListView *>(list.view.listView());
+        QVERIFY(view);
+        ResultsModel &model = *list.view.model();
+        const auto current = [&] {
+            const AnalysisItem *shown = model.item(view->currentRow());
+            return shown ? shown->displayName : QString();
+        };
+        view->setCurrent(model.indexOfItem(made["C"].id).row(), ItemRow::Button::trash);
+        QCOMPARE(current(), QStringLiteral("C"));
+
+        // A row above goes (the Trash), comes (a run), comes back (Undo),
+        // and the rows that came are shown.
+        list.view.trashItem(made["A"].path);
+        QCOMPARE(current(), QStringLiteral("C"));
+        add(QStringLiteral("Big"), 1000);
+        QCOMPARE(current(), QStringLiteral("C"));
+        QVERIFY(analysis.restoreTrashedItem(made["A"]));
+        QCOMPARE(current(), QStringLiteral("C"));
+        model.refresh();
+        QCOMPARE(model.rowCount(), grouped ? 6 : 5);
+        QCOMPARE(current(), QStringLiteral("C"));
+        QVERIFY(!view->currentIndex().isValid());
+        QVERIFY(!view->selectionModel()->hasSelection());
+
+        // A press on the current row's button takes that very item.
+        QVERIFY(view->press(view->currentRow(), view->currentButton()));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/C")));
+        for (const char *name : {"B", "D", "Big"})
+            QVERIFY(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(name)));
+        // Its neighbour took its place; a click there takes it, as shown.
+        QCOMPARE(current(), QStringLiteral("D"));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.view.trashButtonRect(model.index(view->currentRow())).center());
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/D")));
+        // A group keeps the order items came in until it is sorted.
+        QCOMPARE(rows(model), grouped ? (QStringList{"# g", "A", "B", "Big"}) : (QStringList{"Big", "A", "B"}));
+    }
+
+    // When the lists shrink (a new run empties them) the rows go at once:
+    // drawing right then shows only items still in the lists.
+    void drawingRightAfterListsShrank_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("flat") << false;
+        QTest::newRow("grouped") << true;
+    }
+    void drawingRightAfterListsShrank()
     {
         QFETCH(bool, grouped);
         Analysis analysis(AnalysisGroup::deviceSupport);
@@ -182,7 +406,7 @@ private Q_SLOTS:
         analysis.setItems({analysis.items().back()});
         analysis.setGroupedItems(grouped ? QList<AnalysisItemGroup>{analysis.groupedItems().back()}
                                          : QList<AnalysisItemGroup>{});
-        QVERIFY(model.isRefreshPending());
+        QCOMPARE(model.rowCount(), grouped ? 1 + int(analysis.groupedItems().front().items.size()) : 1);
         list.viewport()->repaint();
         QSet<QUuid> live;
         for (const auto &shown : analysis.items())
@@ -190,18 +414,13 @@ private Q_SLOTS:
         for (const auto &group : analysis.groupedItems())
             for (const auto &shown : group.items)
                 live.insert(shown.id);
-        int shownRows = 0;
         for (int row = 0; row < model.rowCount(); ++row) {
-            if (const AnalysisItem *shown = model.item(row)) {
+            if (const AnalysisItem *shown = model.item(row))
                 QVERIFY(live.contains(shown->id));
-                ++shownRows;
-            } else {
-                QVERIFY(!model.data(model.index(row), ResultsModel::PathRole).isValid());
-            }
+            else
+                QVERIFY(grouped && row == 0);
         }
-        QVERIFY(shownRows <= live.size());
-        QTRY_VERIFY(!model.isRefreshPending());
-        QCOMPARE(model.rowCount(), grouped ? 1 + int(analysis.groupedItems().front().items.size()) : 1);
+        QCOMPARE(shownRows(model), analysisRows(analysis));
     }
 
     // Only the two buttons act: a click on the name, the size or a header
@@ -259,7 +478,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Tiny-def")));
         QCOMPARE(analysis.items().size(), 1);
         QCOMPARE(analysis.items().front().displayName, QStringLiteral("Tiny-def"));
-        QTRY_COMPARE(rows(*list.view.model()), (QStringList{"# Shop", "# Tiny", "Tiny-def"}));
+        QCOMPARE(rows(*list.view.model()), (QStringList{"# Shop", "# Tiny", "Tiny-def"}));
     }
 
     // A double click on a trash button moves its own item only: the list

@@ -523,8 +523,7 @@ private Q_SLOTS:
         QCOMPARE(appDataChanges.count(), 0);
         QCOMPARE(appData.selectedGroup(), &analysis);
 
-        // The list follows on the next turn: the emptied group keeps its header.
-        QTRY_VERIFY(!view.model()->isRefreshPending());
+        // The list has followed: the emptied group keeps its header.
         QCOMPARE(view.model()->rowCount(), 3);
         QCOMPARE(view.model()->headerLabel(0), QStringLiteral("x"));
         QCOMPARE(view.model()->item(1)->displayName, QStringLiteral("b"));

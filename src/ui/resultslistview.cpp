@@ -14,6 +14,9 @@ ResultsListView::ResultsListView(ResultsModel *model, ItemRow *delegate, QWidget
     Accessibility::install();
     setModel(m_model);
     setItemDelegate(m_delegate);
+    // QAbstractItemView offers no override for it.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { rowsRemoved(first, last); });
     // Reached by Tab, never by a click: a click on a row must leave no trace.
     setFocusPolicy(Qt::TabFocus);
 }
@@ -116,8 +119,32 @@ void ResultsListView::reset()
         m_currentRow = moved.row();
         return;
     }
-    // The item has gone: its neighbour takes its place.
-    const int neighbour = itemRowNear(m_currentRow, +1);
+    replaceGoneCurrent(m_currentRow);
+}
+
+void ResultsListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    ++m_generation;
+    if (m_currentRow >= start)
+        m_currentRow += end - start + 1;
+}
+
+void ResultsListView::rowsRemoved(int first, int last)
+{
+    ++m_generation;
+    if (m_currentRow < first)
+        return;
+    if (m_currentRow > last)
+        m_currentRow -= last - first + 1;
+    else
+        replaceGoneCurrent(first);
+}
+
+void ResultsListView::replaceGoneCurrent(int row)
+{
+    // Its neighbour takes its place.
+    const int neighbour = itemRowNear(row, +1);
     if (neighbour >= 0) {
         moveCurrent(neighbour, m_currentButton);
     } else {
@@ -141,8 +168,7 @@ void ResultsListView::keyPressEvent(QKeyEvent *event)
         if (event->isAutoRepeat())
             return;
         if (showsFocus()) {
-            // The item the ring is on, even if the rows have not been laid
-            // out again since the analysis last changed.
+            // The item the ring is on, wherever its row is now.
             int row = m_currentRow;
             if (const AnalysisItem *shown = m_model->item(row); !shown || shown->id != m_currentItem) {
                 const QModelIndex found = m_model->indexOfItem(m_currentItem);

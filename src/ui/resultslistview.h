@@ -19,10 +19,10 @@ class ResultsModel;
 // focus handed back on window activation. While no ring shows, Space and
 // Return only bring it back: nothing acts on an item not seen to be chosen.
 //
-// The current row follows its item when the rows are laid out again; when
-// the item has gone (moved to the Trash, say), the nearest item row takes its
-// place, the one that moved up into it first. The view's own current index
-// and selection are never used.
+// The current row follows its item when rows come or go above it or the rows
+// are laid out again; when the item has gone (moved to the Trash, say), the
+// nearest item row takes its place, the one that moved up into it first. The
+// view's own current index and selection are never used.
 class ResultsListView : public QListView
 {
     Q_OBJECT
@@ -50,8 +50,8 @@ public:
     // of range or no button.
     bool press(int row, ItemRow::Button button);
 
-    // Counts the layouts taken (model resets): a row seen in one layout may
-    // hold another item in the next.
+    // Counts the layouts taken (model resets, rows inserted or removed): a
+    // row seen in one layout may hold another item in the next.
     [[nodiscard]] quint64 layoutGeneration() const { return m_generation; }
 
 public Q_SLOTS:
@@ -60,12 +60,19 @@ public Q_SLOTS:
 Q_SIGNALS:
     void buttonPressed(const AnalysisItem &item, ItemRow::Button button);
 
+protected Q_SLOTS:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void rowsRemoved(int first, int last);
+    // After the current item left the rows: the item row now at or nearest
+    // to `row` becomes current, or none.
+    void replaceGoneCurrent(int row);
     [[nodiscard]] bool isItemRow(int row) const;
     // The item row nearest to `row`, looking first in the direction of
     // `step` (+1 or -1) and then the other way; -1 when there is none.

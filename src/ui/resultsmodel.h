@@ -1,12 +1,13 @@
 #pragma once
 
+#include "model/analysis.h"
 #include "model/analysisitem.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QList>
 
-class Analysis;
+#include <vector>
 
 // The rows of one category's results list, read from its Analysis.
 //
@@ -16,16 +17,20 @@ class Analysis;
 // stored order. Every row is as high as every other, so the view lays out
 // thousands of rows without measuring each.
 //
-// The row layout (how many rows, where each group's header stands) is taken
-// on a later turn of the event loop after the analysis announces a change,
-// once however many changes arrived, with a model reset: on the next turn,
-// or, when the last refresh was less than a frame (16 ms) ago, a frame after
-// it. A run that adds thousands of items a second thus relays and redraws the
-// list about 60 times a second rather than on every turn. Row contents are
-// read from the analysis when asked for: copying the lists instead would cost
-// a copy of every item on each refresh, as the analysis's next change would
-// detach them. Until the next refresh a row may therefore show a newer item
-// at its place, or nothing if the lists shrank; the refresh follows at once.
+// Row contents are read from the analysis when asked for (copying the lists
+// would cost a copy of every item whenever the analysis next changes them).
+// The model follows every change of the lists through the analysis's list
+// signals, connected directly, so that a row always shows what the view was
+// last told it shows:
+// - an entry that leaves (moved to the Trash, say) leaves its row at once;
+// - an entry that comes (a run adds thousands a second, Undo puts one back)
+//   is first left out of the rows, the rows around it unmoved, and all that
+//   came are inserted together on a later turn of the event loop: the next
+//   one, or a frame (16 ms) after the last insertion when that was less than
+//   a frame ago. The list is thus laid out and drawn about 60 times a second
+//   during a run rather than on every turn;
+// - a list replaced or reordered (a new run, the groups sorted) resets the
+//   rows at once, every entry shown.
 class ResultsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -57,22 +62,48 @@ public:
     // The row of the first item with this identity, or an invalid index.
     [[nodiscard]] QModelIndex indexOfItem(const QUuid &id) const;
 
-    // Takes the snapshot now; normally it happens on its own, deferred.
+    // Inserts the entries that came since the last time now; normally that
+    // happens on its own, on a later turn.
     void refresh();
-    // Whether a refresh is waiting for a later turn of the event loop.
+    // Whether entries that came wait to be inserted on a later turn.
     [[nodiscard]] bool isRefreshPending() const { return m_refreshPending; }
 
     static constexpr int kFrameMilliseconds = 16;
 
 private:
+    // What the view has been told is under way between the two list signals.
+    enum class Step { none, removeRow, reset };
+
+    // Whether `change` is to the list the rows show.
+    [[nodiscard]] bool shows(const Analysis::ListChange &change) const;
+    void listsAboutToChange(const Analysis::ListChange &change);
+    void listsChanged(const Analysis::ListChange &change);
     void scheduleRefresh();
-    // For a row in section mode: the group and the position in it (-1 for the header).
-    [[nodiscard]] std::pair<qsizetype, qsizetype> locate(int row) const;
+    // Takes the whole layout from the analysis as it stands, every entry shown.
+    void layOut();
+    // Where `change` inserts its first entry (as it will stand) or removes it
+    // (as it stands) in the full layout, as it stands.
+    [[nodiscard]] int positionOf(const Analysis::ListChange &change) const;
+    // Entries at or after `position` in the full layout move by `by`.
+    void shift(int position, int by);
+    // Between a position in the full layout and the row showing it.
+    [[nodiscard]] bool isShown(int position) const;
+    [[nodiscard]] int rowOf(int position) const;
+    [[nodiscard]] int positionOfRow(int row) const;
+    // The item at a position in the full layout; nullptr for a header.
+    [[nodiscard]] const AnalysisItem *itemAt(int position) const;
+    // For a position in section mode: the group and the place in it (-1 for the header).
+    [[nodiscard]] std::pair<qsizetype, qsizetype> locate(int position) const;
 
     Analysis &m_analysis;
     bool m_hasSections = false;
-    QList<int> m_headerRows; // the header row of each group, with sections
-    int m_rowCount = 0;
+    // The full layout: every entry of the shown list, in order, with the
+    // position of each group's header when there are sections.
+    int m_positions = 0;
+    QList<int> m_headerPositions;
+    // Positions in the full layout of entries not shown yet, ascending.
+    std::vector<int> m_unshown;
+    Step m_step = Step::none;
     bool m_refreshPending = false;
     QElapsedTimer m_sinceRefresh;
 };

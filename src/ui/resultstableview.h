@@ -17,8 +17,8 @@ class TrashHistory;
 // react to the pointer: rows are never selected, and there is no tooltip and
 // no context menu. The keyboard reaches the same buttons (see
 // ResultsListView), and a press from it or from an assistive tool takes the
-// same path as a click. The list follows the Analysis, refreshed on the next
-// turn of the event loop after it changes.
+// same path as a click. The list follows the Analysis as ResultsModel tells:
+// a row leaves with its item at once, new rows come on a later turn.
 class ResultsTableView : public QWidget
 {
     Q_OBJECT
