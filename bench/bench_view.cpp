@@ -51,7 +51,8 @@ bool buildFolder(const QString &root, int count)
 
 // One whole run until the analysis is over and every posted step (and, with
 // a view, the last refresh and paint) is done; returns seconds.
-int g_refreshes = 0;
+int g_resets = 0;
+int g_rowChanges = 0;
 
 double mainThreadCpuSeconds()
 {
@@ -80,7 +81,9 @@ Timing run(const QString &root, const QString &defaultsPath, bool withView, int 
         layout->addWidget(new AnalysisView(analysis, window.get()));
         auto *list = new ResultsTableView(analysis, window.get());
         layout->addWidget(list, 1);
-        QObject::connect(list->model(), &QAbstractItemModel::modelReset, [] { ++g_refreshes; });
+        QObject::connect(list->model(), &QAbstractItemModel::modelReset, [] { ++g_resets; });
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [] { ++g_rowChanges; });
+        QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, [] { ++g_rowChanges; });
         window->resize(480, 600);
         window->show();
         QCoreApplication::processEvents();
@@ -157,6 +160,7 @@ int main(int argc, char *argv[])
     std::printf("  no view:                 %.3f s  (%.3f s)\n", a, median(withoutCpu));
     std::printf("  list and row on screen:  %.3f s  (%.3f s)\n", b, median(withCpu));
     std::printf("  ratio: %.2f (goal <= 1.5)\n", b / a);
-    std::printf("  list refreshes per run with the view: %d\n", g_refreshes / (repetitions + 1));
+    std::printf("  per run with the view: %d list resets, %d row insertions or removals\n",
+                g_resets / (repetitions + 1), g_rowChanges / (repetitions + 1));
     return 0;
 }
