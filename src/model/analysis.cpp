@@ -3,6 +3,8 @@
 #include "model/sizesum.h"
 #include "model/textequality.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -176,9 +178,13 @@ void Analysis::addItem(const AnalysisItem &item)
     // Append, then order: the pending list is merged into size order on the
     // next read, so every read sees the list sorted.
     Q_EMIT changed();
-    if (m_pending.size() >= kPendingLimit)
+    // Where it will stand is worked out only for those who follow the rows.
+    static const QMetaMethod told = QMetaMethod::fromSignal(&Analysis::listsAboutToChange);
+    const bool followed = isSignalConnected(told);
+    if (followed && m_pending.size() >= kPendingLimit)
         flushPending();
-    changeLists({ListChange::List::items, ListChange::Kind::inserted, -1, insertionIndex(item.totalSize), 1}, [&] {
+    const qsizetype index = followed ? insertionIndex(item.totalSize) : 0;
+    changeLists({ListChange::List::items, ListChange::Kind::inserted, -1, index, 1}, [&] {
         m_pending.append(item);
         m_pendingSizes.push_back(item.totalSize);
     });

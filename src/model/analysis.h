@@ -142,9 +142,9 @@ private:
     // m_items is always in size order; items added since the last read wait in
     // m_pending and are merged in (stably) on the next read, so that adding n
     // items costs O(n log n) overall instead of a full sort per item. Their
-    // sizes, in m_pendingSizes too, tell where a new item will stand; past
-    // kPendingLimit items they are merged in anyway, so that counting them
-    // stays cheap.
+    // sizes, in m_pendingSizes too, tell where a new item will stand; while
+    // the list signals have a listener, past kPendingLimit items they are
+    // merged in anyway, so that counting them stays cheap.
     mutable QList<AnalysisItem> m_items;
     mutable QList<AnalysisItem> m_pending;
     mutable std::vector<quint64> m_pendingSizes;
