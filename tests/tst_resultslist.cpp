@@ -242,6 +242,17 @@ private Q_SLOTS:
         QTest::newRow("a new run empties the lists") << QStringList{"+A 5 x", "+B 3 y", "+C 4", "show", "items=",
                                                                     "groups=", "+D 2 y", "+E 1", "items=", "items="};
         QTest::newRow("groups emptied in place") << QStringList{"+a 3 x", "+b 7 y", "show", "ungroup", "+c 6 x", "-b"};
+        // Each new item between two shown ones: more places than are
+        // inserted one by one.
+        QStringList scattered;
+        const int places = 2 * int(ResultsModel::kMostInsertions);
+        for (int i = 0; i < places; ++i)
+            scattered << QStringLiteral("+P%1 %2").arg(i).arg(1000 - 10 * i);
+        scattered << QStringLiteral("show");
+        for (int i = 0; i < places; ++i)
+            scattered << QStringLiteral("+Q%1 %2").arg(i).arg(995 - 10 * i);
+        scattered << QStringLiteral("-P1") << QStringLiteral("-Q2");
+        QTest::newRow("came at many places") << scattered;
     }
     void rowsAlwaysShowTheAnalysis()
     {

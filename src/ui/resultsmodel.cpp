@@ -177,6 +177,17 @@ void ResultsModel::refresh()
     if (m_unshown.empty())
         return;
     m_sinceRefresh.start();
+    // Entries that came all over the list are shown in one new layout: an
+    // insertion each would cost the view more than laying out once.
+    qsizetype runs = 1;
+    for (size_t i = 1; i < m_unshown.size(); ++i)
+        runs += m_unshown[i] != m_unshown[i - 1] + 1;
+    if (runs > kMostInsertions) {
+        beginResetModel();
+        m_unshown.clear();
+        endResetModel();
+        return;
+    }
     // Lowest first, each run of neighbours at once: everything before an
     // entry is shown by then, so its position is its row.
     while (!m_unshown.empty()) {

@@ -27,7 +27,8 @@
 //   is first left out of the rows, the rows around it unmoved, and all that
 //   came are inserted together on a later turn of the event loop: the next
 //   one, or a frame (16 ms) after the last insertion when that was less than
-//   a frame ago. The list is thus laid out and drawn about 60 times a second
+//   a frame ago, as rows inserted or, when they came at many places, as a
+//   reset. The list is thus laid out and drawn about 60 times a second
 //   during a run rather than on every turn;
 // - a list replaced or reordered (a new run, the groups sorted) resets the
 //   rows at once, every entry shown.
@@ -69,6 +70,8 @@ public:
     [[nodiscard]] bool isRefreshPending() const { return m_refreshPending; }
 
     static constexpr int kFrameMilliseconds = 16;
+    // More separate places than this get one reset rather than an insertion each.
+    static constexpr qsizetype kMostInsertions = 32;
 
 private:
     // What the view has been told is under way between the two list signals.
