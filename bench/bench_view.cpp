@@ -37,7 +37,8 @@ bool buildFolder(const QString &root, int count)
     if (!QDir().mkpath(root + QStringLiteral("/Xcode/DerivedData")))
         return false;
     for (int i = 0; i < count; ++i) {
-        const QString project = root + QStringLiteral("/Xcode/DerivedData/Project%1-%2").arg(i).arg(rng.generate(), 0, 36);
+        const QString project =
+            root + QStringLiteral("/Xcode/DerivedData/Project%1-%2").arg(i).arg(rng.generate(), 0, 36);
         if (!QDir().mkpath(project + QStringLiteral("/Build")))
             return false;
         for (int f = 0; f < 2; ++f) {
@@ -56,7 +57,7 @@ int g_rowChanges = 0;
 
 double mainThreadCpuSeconds()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }

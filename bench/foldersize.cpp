@@ -100,7 +100,7 @@ int main(int argc, char **argv)
                  "at most %d of %d threads walking at once (allowed up to %d)\n",
                  mode == FolderWalker::Mode::serial ? "serial" : "parallel", (long long)measured,
                  (unsigned long long)total, (unsigned long long)all.entries, (unsigned long long)all.folders, seconds,
-                 (unsigned long long)all.handedOff, all.threads, all.peakOpenFolders,
-                 (unsigned long long)all.reopened, failed, pool.peakWalking, pool.threads, pool.peakTarget);
+                 (unsigned long long)all.handedOff, all.threads, all.peakOpenFolders, (unsigned long long)all.reopened,
+                 failed, pool.peakWalking, pool.threads, pool.peakTarget);
     return failed ? 1 : 0;
 }

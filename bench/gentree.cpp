@@ -105,10 +105,17 @@ struct Generator {
         for (double &s : shares)
             total += (s = 0.2 + random.unit() * random.unit() * 3);
         for (int c = 0; c < children; ++c) {
-            const uint64_t mine = c == children - 1 ? rest : std::min<uint64_t>(rest, uint64_t(double(count - here) * shares[size_t(c)] / total));
+            const uint64_t mine =
+                c == children - 1
+                    ? rest
+                    : std::min<uint64_t>(rest, uint64_t(double(count - here) * shares[size_t(c)] / total));
             rest -= mine;
             char name[64];
-            std::snprintf(name, sizeof name, "%s-%02d", depth == 0 ? "Build" : depth == 1 ? "Intermediates" : "part", c);
+            std::snprintf(name, sizeof name, "%s-%02d",
+                          depth == 0   ? "Build"
+                          : depth == 1 ? "Intermediates"
+                                       : "part",
+                          c);
             if (::mkdirat(dirFd, name, 0755) != 0)
                 die("mkdir", name);
             ++folders;
@@ -190,7 +197,8 @@ int main(int argc, char **argv)
     }
     uint64_t rest = files;
     for (uint64_t t = 0; t < tops; ++t) {
-        const uint64_t mine = t == tops - 1 ? rest : std::min<uint64_t>(rest, uint64_t(double(files) * weights[t] / total));
+        const uint64_t mine =
+            t == tops - 1 ? rest : std::min<uint64_t>(rest, uint64_t(double(files) * weights[t] / total));
         rest -= mine;
         char name[64];
         std::snprintf(name, sizeof name, "Project%03llu-%08llx", (unsigned long long)t,
@@ -204,8 +212,8 @@ int main(int argc, char **argv)
         ::close(fd);
     }
     ::close(rootFd);
-    std::printf("%s: %llu top folders, %llu files (%llu symbolic links, %llu hard links), %llu folders below them\n", root,
-                (unsigned long long)tops, (unsigned long long)gen.files, (unsigned long long)gen.links,
+    std::printf("%s: %llu top folders, %llu files (%llu symbolic links, %llu hard links), %llu folders below them\n",
+                root, (unsigned long long)tops, (unsigned long long)gen.files, (unsigned long long)gen.links,
                 (unsigned long long)gen.hardLinks, (unsigned long long)gen.folders);
     return 0;
 }

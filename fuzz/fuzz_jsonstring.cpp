@@ -48,14 +48,30 @@ std::optional<QString> readJsonString(const QByteArray &json)
             const char e = char(p[1]);
             p += 2;
             switch (e) {
-            case '"': out += QLatin1Char('"'); continue;
-            case '\\': out += QLatin1Char('\\'); continue;
-            case '/': out += QLatin1Char('/'); continue;
-            case 'b': out += QChar(0x08); continue;
-            case 'f': out += QChar(0x0C); continue;
-            case 'n': out += QChar(0x0A); continue;
-            case 'r': out += QChar(0x0D); continue;
-            case 't': out += QChar(0x09); continue;
+            case '"':
+                out += QLatin1Char('"');
+                continue;
+            case '\\':
+                out += QLatin1Char('\\');
+                continue;
+            case '/':
+                out += QLatin1Char('/');
+                continue;
+            case 'b':
+                out += QChar(0x08);
+                continue;
+            case 'f':
+                out += QChar(0x0C);
+                continue;
+            case 'n':
+                out += QChar(0x0A);
+                continue;
+            case 'r':
+                out += QChar(0x0D);
+                continue;
+            case 't':
+                out += QChar(0x09);
+                continue;
             case 'u': {
                 if (end - p < 4)
                     return std::nullopt;

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // (one for each such byte, and ASCII bytes are always UTF-8).
     for (qsizetype i = 0; i < decoded.size(); ++i) {
         const char16_t unit = decoded.at(i).unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < decoded.size() && QChar::isLowSurrogate(decoded.at(i + 1).unicode())) {
+        if (QChar::isHighSurrogate(unit) && i + 1 < decoded.size()
+            && QChar::isLowSurrogate(decoded.at(i + 1).unicode())) {
             ++i;
             continue;
         }

@@ -185,7 +185,8 @@ class TestAccess : public QObject
     {
         QString name = QString::fromLatin1(QTest::currentTestFunction());
         if (QTest::currentDataTag())
-            name += QLatin1Char('-') + QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+            name += QLatin1Char('-')
+                    + QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
         const QString path = m_dir.filePath(name);
         Fixture::makeDir(path);
         return path;
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QCOMPARE(installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("en"));
         m_English = localized(QStringLiteral("developer_auth_title")) + QLatin1Char('\n')
-            + localized(QStringLiteral("developer_auth_tip"));
+                    + localized(QStringLiteral("developer_auth_tip"));
     }
 
     void init()
@@ -239,10 +240,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain home") << "/Users/u" << "/Users/u/Library/Developer/";
-        QTest::newRow("sandbox container") << "/Users/u/Library/Containers/some.app.id/Data" << "/Users/u/Library/Developer/";
+        QTest::newRow("sandbox container")
+            << "/Users/u/Library/Containers/some.app.id/Data" << "/Users/u/Library/Developer/";
         QTest::newRow("container twice") << "/Users/u/Library/Containers/a/Data/Library/Containers/b/Data"
                                          << "/Users/u/Library/Developer/";
-        QTest::newRow("no slash after Containers") << "/Users/u/Library/Containers" << "/Users/u/Library/Containers/Library/Developer/";
+        QTest::newRow("no slash after Containers")
+            << "/Users/u/Library/Containers" << "/Users/u/Library/Containers/Library/Developer/";
         QTest::newRow("Linux home") << "/home/x" << "/home/x/Library/Developer/";
         // A home whose name is not UTF-8 keeps its bytes.
         QTest::newRow("home not UTF-8") << PathCodec::decode(QByteArray("/home/J\xF6rg"))
@@ -298,9 +301,8 @@ private Q_SLOTS:
 
         // The panel reports the folder with a trailing "/"; the path goes on without it.
         QVERIFY(m_chooser->complete({requested}));
-        QCOMPARE(out.finish(),
-                 (Lines{"selected url " + folderUrl(dev) + ' ' + PathCodec::encode(dev), "resolved url " + folderUrl(dev),
-                        "Started accessing"}));
+        QCOMPARE(out.finish(), (Lines{"selected url " + folderUrl(dev) + ' ' + PathCodec::encode(dev),
+                                      "resolved url " + folderUrl(dev), "Started accessing"}));
         QVERIFY(m_alerts->alerts().isEmpty());
         QVERIFY(defaults.bytes(FileHelper::bookmarkKey(dev)).has_value());
         QVERIFY(!defaults.contains(FileHelper::bookmarkKey(requested)));
@@ -572,7 +574,9 @@ private Q_SLOTS:
         StreamCapture out(STDOUT_FILENO);
         QVERIFY(m_chooser->complete({dev}));
         const Lines lines = out.finish();
-        QCOMPARE(lines, (Lines{"selected url " + folderUrl(dev) + ' ' + PathCodec::encode(dev), "resolved url " + folderUrl(dev)} + tail));
+        QCOMPARE(lines, (Lines{"selected url " + folderUrl(dev) + ' ' + PathCodec::encode(dev),
+                               "resolved url " + folderUrl(dev)}
+                         + tail));
         QCOMPARE(m_alerts->alerts().size(), 1);
         verifyAlert(m_alerts->alerts().first(), message.contains(QLatin1String("%1")) ? message.arg(dev) : message);
         QVERIFY(defaults.bytes(FileHelper::bookmarkKey(dev)).has_value());
@@ -667,7 +671,8 @@ private Q_SLOTS:
         access.requestDeveloperFolder(std::nullopt);
         StreamCapture out(STDOUT_FILENO);
         QVERIFY(m_chooser->complete({gone}));
-        QCOMPARE(out.finish(), (Lines{"selected url file://" + PathCodec::encode(gone) + ' ' + PathCodec::encode(gone)}));
+        QCOMPARE(out.finish(),
+                 (Lines{"selected url file://" + PathCodec::encode(gone) + ' ' + PathCodec::encode(gone)}));
         QCOMPARE(m_alerts->alerts().size(), 1);
         verifyAlert(m_alerts->alerts().first(), Bookmarks::system().create(gone).error().description);
         QVERIFY(m_alerts->alerts().first().informativeText.contains(gone));
@@ -761,10 +766,9 @@ private Q_SLOTS:
         QtAlertPresenter presenter;
         AlertPresenter::Alert alert;
         alert.messageText = QStringLiteral("Alert <i>now</i>");
-        alert.informativeText = QStringLiteral(
-            "The folder “/tmp/<b>x</b> & y” no longer exists here. "
-            "Choose the folder again, or choose another one. "
-            "Nothing in the folder or below it was changed.");
+        alert.informativeText = QStringLiteral("The folder “/tmp/<b>x</b> & y” no longer exists here. "
+                                               "Choose the folder again, or choose another one. "
+                                               "Nothing in the folder or below it was changed.");
         alert.buttonTitles = {QStringLiteral("OK")};
 
         // Read while the alert runs; the box is closed whatever is found, so a
@@ -795,7 +799,7 @@ private Q_SLOTS:
                 seen.details = label->text();
                 const QFontMetrics metrics = label->fontMetrics();
                 seen.detailLines = metrics.boundingRect(label->contentsRect(), Qt::TextWordWrap, label->text()).height()
-                    / metrics.lineSpacing();
+                                   / metrics.lineSpacing();
             }
             for (QAbstractButton *button : box->buttons())
                 seen.buttons.append(button->text());
@@ -832,7 +836,9 @@ private Q_SLOTS:
         options.directory = QFileInfo(dev).path();
 
         QList<std::pair<FolderChooser::Response, QStringList>> answers;
-        auto record = [&](FolderChooser::Response response, const QStringList &paths) { answers.append({response, paths}); };
+        auto record = [&](FolderChooser::Response response, const QStringList &paths) {
+            answers.append({response, paths});
+        };
         auto openDialog = [&]() -> QFileDialog * {
             chooser.begin(options, record);
             // begin() returned with the dialog still open.

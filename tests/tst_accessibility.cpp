@@ -12,8 +12,8 @@
 #include "platform/localized.h"
 #include "support/fakedialogs.h"
 #include "support/fixture.h"
-#include "support/screenshots.h"
 #include "support/revealrecorder.h"
+#include "support/screenshots.h"
 #include "support/temporaryhome.h"
 #include "ui/mainwindowview.h"
 #include "ui/qtalertpresenter.h"
@@ -200,7 +200,7 @@ private Q_SLOTS:
         const auto expectedName = [&](int row) {
             const Analysis *analysis = window.category(row - 1);
             return titleAndSummaryKey(analysis->group()).title + QStringLiteral(", ")
-                + formatSize(analysis->totalSize());
+                   + formatSize(analysis->totalSize());
         };
         for (int row = 0; row < list->childCount(); ++row) {
             QAccessibleInterface *item = list->child(row);
@@ -219,7 +219,8 @@ private Q_SLOTS:
         // Sizes grow during a run: the name says what the row shows now.
         Analysis *third = window.category(2);
         const QString before = nameOf(list->child(3));
-        third->addItem(AnalysisItem::make(QStringLiteral("/dev/none/x"), QStringLiteral("x"), 3'400'000'000ull, {}, {}));
+        third->addItem(
+            AnalysisItem::make(QStringLiteral("/dev/none/x"), QStringLiteral("x"), 3'400'000'000ull, {}, {}));
         QTRY_COMPARE(nameOf(list->child(3)), expectedName(3));
         QVERIFY(nameOf(list->child(3)) != before);
 
@@ -341,10 +342,10 @@ private Q_SLOTS:
         QFETCH(bool, grouped);
         ShownList shown(itemFolder(), grouped);
         // A name that looks like markup is data too.
-        shown.analysis.addItem(AnalysisItem::make(QStringLiteral("/dev/none/x"), QStringLiteral("<b>x</b> & y"), 5,
-                                                  QDateTime(QDate(2023, 12, 31), QTime(8, 0)),
-                                                  grouped ? std::optional<QString>(QStringLiteral("<i>G3</i>"))
-                                                          : std::nullopt));
+        shown.analysis.addItem(
+            AnalysisItem::make(QStringLiteral("/dev/none/x"), QStringLiteral("<b>x</b> & y"), 5,
+                               QDateTime(QDate(2023, 12, 31), QTime(8, 0)),
+                               grouped ? std::optional<QString>(QStringLiteral("<i>G3</i>")) : std::nullopt));
         shown.model()->refresh();
         shown.view.show();
         settle();
@@ -368,9 +369,9 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(nameOf(child), item->displayName);
-            QCOMPARE(child->text(QAccessible::Description),
-                     item->displayName + QStringLiteral(", ") + formatSize(item->totalSize) + QStringLiteral(", ")
-                         + formatDate(item->modifyDate));
+            QCOMPARE(child->text(QAccessible::Description), item->displayName + QStringLiteral(", ")
+                                                                + formatSize(item->totalSize) + QStringLiteral(", ")
+                                                                + formatDate(item->modifyDate));
             QCOMPARE(child->childCount(), 2);
             const QList<std::pair<ItemRow::Button, QString>> buttons{
                 {ItemRow::Button::reveal, QStringLiteral("Show in Folder")},
@@ -381,8 +382,8 @@ private Q_SLOTS:
                 QCOMPARE(nameOf(button), buttons[i].second);
                 QCOMPARE(button->parent(), child);
                 QCOMPARE(child->indexOfChild(button), i);
-                const QRect drawn = globalRect(shown.list()->viewport(),
-                                               shown.view.buttonRect(model->index(row), buttons[i].first));
+                const QRect drawn =
+                    globalRect(shown.list()->viewport(), shown.view.buttonRect(model->index(row), buttons[i].first));
                 QCOMPARE(button->rect(), drawn);
                 QCOMPARE(list->childAt(drawn.center().x(), drawn.center().y()), child);
                 QCOMPARE(child->childAt(drawn.center().x(), drawn.center().y()), button);
@@ -433,8 +434,11 @@ private Q_SLOTS:
         settle();
         RevealRecorder reveals;
         const int row = shown.rowOf(QStringLiteral("B"));
-        accessible(shown.list())->child(row)->child(button)->actionInterface()->doAction(
-            QAccessibleActionInterface::pressAction());
+        accessible(shown.list())
+            ->child(row)
+            ->child(button)
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
         const QString path = folder + QStringLiteral("/B");
         const QString trashed = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.local/share/Trash/files/B");
         if (button == 0) {
@@ -462,7 +466,8 @@ private Q_SLOTS:
         const QAccessible::Id first = QAccessible::uniqueId(list->child(0));
         QCOMPARE(nameOf(list->child(0)), QStringLiteral("A"));
         QSignalSpy inserted(shown.model(), &QAbstractItemModel::rowsInserted);
-        shown.analysis.addItem(AnalysisItem::make(QStringLiteral("/dev/none/Big"), QStringLiteral("Big"), 1'000'000, {}, {}));
+        shown.analysis.addItem(
+            AnalysisItem::make(QStringLiteral("/dev/none/Big"), QStringLiteral("Big"), 1'000'000, {}, {}));
         QVERIFY(inserted.wait());
         const QAccessibleInterface *old = QAccessible::accessibleInterface(first);
         QVERIFY(!old || !old->isValid());
@@ -503,7 +508,8 @@ private Q_SLOTS:
 
         events.simulate(shown.list());
         QCOMPARE(reveals.urls, QList<QUrl>{QUrl::fromLocalFile(folder + QLatin1Char('/') + revealed)});
-        QCOMPARE(shown.analysis.groupedItems().front().items.size() + shown.analysis.groupedItems().back().items.size(), 3);
+        QCOMPARE(shown.analysis.groupedItems().front().items.size() + shown.analysis.groupedItems().back().items.size(),
+                 3);
         // Screen readers hear where the keyboard is.
         QAccessibleInterface *focused = accessible(shown.list())->focusChild();
         QCOMPARE(nameOf(focused), QStringLiteral("Show in Folder"));
@@ -521,8 +527,8 @@ private Q_SLOTS:
         QTest::addColumn<QTestEventList>("events");
         QTest::addColumn<QString>("trashed");
         QTest::addColumn<QString>("neighbour");
-        QTest::newRow("grouped, to the next group") << true << keys({Qt::Key_Down, Qt::Key_Right, Qt::Key_Space})
-                                                    << "B" << "C";
+        QTest::newRow("grouped, to the next group")
+            << true << keys({Qt::Key_Down, Qt::Key_Right, Qt::Key_Space}) << "B" << "C";
         QTest::newRow("grouped, the last") << true << keys({Qt::Key_End, Qt::Key_Right, Qt::Key_Space}) << "C" << "B";
         QTest::newRow("flat, the first") << false << keys({Qt::Key_Right, Qt::Key_Space}) << "A" << "B";
         QTest::newRow("flat, the last") << false << keys({Qt::Key_End, Qt::Key_Right, Qt::Key_Return}) << "C" << "B";

@@ -222,24 +222,21 @@ private Q_SLOTS:
         QTest::newRow("before an item of equal size")
             << QStringList{"B"} << false << QStringList{"A", "B", "C", "D", "E"}
             << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
-        QTest::newRow("the first of its group")
-            << QStringList{"A"} << false << QStringList{"A", "B", "C", "D", "E"}
-            << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
-        QTest::newRow("the last, without a label")
-            << QStringList{"E"} << false << QStringList{"A", "B", "C", "D", "E"}
-            << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
-        QTest::newRow("the only item of its group")
-            << QStringList{"C"} << false << QStringList{"A", "B", "C", "D", "E"}
-            << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
+        QTest::newRow("the first of its group") << QStringList{"A"} << false << QStringList{"A", "B", "C", "D", "E"}
+                                                << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
+        QTest::newRow("the last, without a label") << QStringList{"E"} << false << QStringList{"A", "B", "C", "D", "E"}
+                                                   << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
+        QTest::newRow("the only item of its group") << QStringList{"C"} << false << QStringList{"A", "B", "C", "D", "E"}
+                                                    << QStringList{"x 60: A,B,D", "y 20: C"} << quint64(85);
         QTest::newRow("its old place now past the end")
-            << QStringList{"D", "A", "B"} << false << QStringList{"C", "D", "E"}
-            << QStringList{"x 10: D", "y 20: C"} << quint64(35);
+            << QStringList{"D", "A", "B"} << false << QStringList{"C", "D", "E"} << QStringList{"x 10: D", "y 20: C"}
+            << quint64(35);
         QTest::newRow("its old place now out of order")
-            << QStringList{"D", "A"} << false << QStringList{"B", "C", "D", "E"}
-            << QStringList{"x 30: B,D", "y 20: C"} << quint64(55);
+            << QStringList{"D", "A"} << false << QStringList{"B", "C", "D", "E"} << QStringList{"x 30: B,D", "y 20: C"}
+            << quint64(55);
         QTest::newRow("its label in no group any more")
-            << QStringList{"B"} << true << QStringList{"A", "B", "C", "D", "E"}
-            << QStringList{"x 20: B"} << quint64(85);
+            << QStringList{"B"} << true << QStringList{"A", "B", "C", "D", "E"} << QStringList{"x 20: B"}
+            << quint64(85);
     }
     void restoredItemReturnsToItsPlace()
     {
@@ -377,9 +374,7 @@ private Q_SLOTS:
                 break;
             }
         });
-        const auto matches = [&] {
-            return faults.isEmpty() && items == ids(a.items()) && groups == replayedGroups();
-        };
+        const auto matches = [&] { return faults.isEmpty() && items == ids(a.items()) && groups == replayedGroups(); };
 
         // Well past the number of items merged in on their own, with sizes
         // that tie often; a few go to the Trash and come back on the way.

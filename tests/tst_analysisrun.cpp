@@ -23,8 +23,8 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -79,11 +79,18 @@ QStringList buildDeepDeveloperFolder(const QString &root)
 {
     DeveloperFolder::build(root);
     QStringList found = {
-        "Xcode/iOS DeviceSupport/16.4 (20E247)", "Xcode/iOS DeviceSupport/stray.txt",
-        "Xcode/watchOS DeviceSupport/9.1", "CoreSimulator/Devices/A1B2", "CoreSimulator/Devices/E5F6",
-        "CoreSimulator/Devices/A7B8", "Xcode/UserData/Previews/Simulator Devices/C3D4",
-        "Xcode/DerivedData/Shop-abc", "Xcode/DerivedData/Tiny-def", "Xcode/Archives/2023-05-01",
-        "CoreSimulator/Caches/dyld/22E238/runtime.x", "CoreSimulator/Caches/dyld/22E238/runtime.y",
+        "Xcode/iOS DeviceSupport/16.4 (20E247)",
+        "Xcode/iOS DeviceSupport/stray.txt",
+        "Xcode/watchOS DeviceSupport/9.1",
+        "CoreSimulator/Devices/A1B2",
+        "CoreSimulator/Devices/E5F6",
+        "CoreSimulator/Devices/A7B8",
+        "Xcode/UserData/Previews/Simulator Devices/C3D4",
+        "Xcode/DerivedData/Shop-abc",
+        "Xcode/DerivedData/Tiny-def",
+        "Xcode/Archives/2023-05-01",
+        "CoreSimulator/Caches/dyld/22E238/runtime.x",
+        "CoreSimulator/Caches/dyld/22E238/runtime.y",
     };
     const QList<std::pair<QString, int>> deep = {
         {"Xcode/iOS DeviceSupport/17.0 (21A329)", 110},
@@ -193,7 +200,7 @@ class TestAnalysisRun : public QObject
         }
         QCOMPARE(expected.size(), 24);
 
-        struct rlimit limit {};
+        struct rlimit limit{};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
         const rlim_t hard = limit.rlim_max;
         QVERIFY(limit.rlim_cur <= 64);
@@ -234,8 +241,8 @@ class TestAnalysisRun : public QObject
         quint64 total = 0;
         for (const auto &e : expected) {
             const QString path = developer + "/" + e.relativePath;
-            const auto it = std::find_if(a.items().begin(), a.items().end(),
-                                         [&](const AnalysisItem &i) { return i.path == path; });
+            const auto it =
+                std::find_if(a.items().begin(), a.items().end(), [&](const AnalysisItem &i) { return i.path == path; });
             QVERIFY2(it != a.items().end(), qPrintable(path + " missing from " + describe(a)));
             QCOMPARE(it->displayName, e.displayName);
             QCOMPARE(it->groupLabel, e.label);
@@ -261,7 +268,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         // rm copes with the deep chains far faster than QTemporaryDir's removal.
-        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.filePath("deep"), m_dir.filePath("threads")});
+        QProcess::execute(QStringLiteral("rm"),
+                          {QStringLiteral("-rf"), m_dir.filePath("deep"), m_dir.filePath("threads")});
     }
 
     void fullRun_data()
@@ -522,14 +530,15 @@ private Q_SLOTS:
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.setChildProcessModifier([hard] {
-            struct rlimit limit {};
+            struct rlimit limit{};
             ::getrlimit(RLIMIT_NOFILE, &limit);
             limit.rlim_cur = 64;
             if (hard != 0)
                 limit.rlim_max = rlim_t(hard);
             ::setrlimit(RLIMIT_NOFILE, &limit);
         });
-        const QString function = QStringLiteral("runUnderLowDescriptorLimit:") + QString::fromUtf8(QTest::currentDataTag());
+        const QString function =
+            QStringLiteral("runUnderLowDescriptorLimit:") + QString::fromUtf8(QTest::currentDataTag());
         child.start(QCoreApplication::applicationFilePath(), {function});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray output = child.readAll();
@@ -572,7 +581,7 @@ private Q_SLOTS:
         data.setDeveloperPath(developer);
         QCOMPARE(data.itemsCount(), 2);
 
-        struct rlimit saved {};
+        struct rlimit saved{};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
         const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         QVERIFY(next >= 0);
@@ -660,7 +669,8 @@ private Q_SLOTS:
         const auto binary = DeveloperFolder::plist({{"name", "Phone"}, {"runtime", "r.iOS-16-4"}}, true);
         QTest::newRow("XML") << xml << "Phone (iOS 16.4)";
         QTest::newRow("binary") << binary << "Phone (iOS 16.4)";
-        QTest::newRow("HTML-like name") << DeveloperFolder::plist({{"name", "<b>x</b>\n"}, {"runtime", "r.iOS-1"}}, false)
+        QTest::newRow("HTML-like name") << DeveloperFolder::plist({{"name", "<b>x</b>\n"}, {"runtime", "r.iOS-1"}},
+                                                                  false)
                                         << "<b>x</b>\n (iOS 1)";
         QTest::newRow("empty file") << QByteArray() << "DEV";
         QTest::newRow("truncated XML") << xml.left(xml.size() / 2) << "DEV";
@@ -674,8 +684,8 @@ private Q_SLOTS:
                                                      "<string>r.iOS-1</string></dict></plist>")
                                        << "DEV";
         QTest::newRow("runtime missing") << DeveloperFolder::plist({{"name", "Phone"}}, false) << "DEV";
-        QTest::newRow("runtime without parts") << DeveloperFolder::plist({{"name", "P"}, {"runtime", ".."}}, false)
-                                               << "DEV";
+        QTest::newRow("runtime without parts")
+            << DeveloperFolder::plist({{"name", "P"}, {"runtime", ".."}}, false) << "DEV";
     }
 
     void deviceNames()

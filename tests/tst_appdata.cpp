@@ -61,9 +61,13 @@ private Q_SLOTS:
         const auto roots = data.categoryRoots();
         QCOMPARE(roots.size(), 6);
         const QList<Analysis *> expected = {data.deviceSupport(), data.simulators(), data.previews(),
-                                            data.derivedData(), data.archives(), data.coreSimulatorCaches()};
-        const QStringList folders = {"Xcode/", "CoreSimulator/Devices/", "Xcode/UserData/Previews/Simulator Devices/",
-                                     "Xcode/DerivedData/", "Xcode/Archives/", "CoreSimulator/Caches/dyld/"};
+                                            data.derivedData(),   data.archives(),   data.coreSimulatorCaches()};
+        const QStringList folders = {"Xcode/",
+                                     "CoreSimulator/Devices/",
+                                     "Xcode/UserData/Previews/Simulator Devices/",
+                                     "Xcode/DerivedData/",
+                                     "Xcode/Archives/",
+                                     "CoreSimulator/Caches/dyld/"};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(roots[i].analysis, expected[i]);
             QCOMPARE(roots[i].folder, folders[i]);

@@ -92,9 +92,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         const QLocale german(QLocale::German, QLocale::Germany);
-        QTest::newRow("no table") << QLocale::c() << false << ENOENT << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
-        QTest::newRow("English") << english << false << ENOENT << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
-        QTest::newRow("German") << german << false << ENOENT << QStringLiteral("Der Ordner \u201E%1\u201C existiert nicht mehr.");
+        QTest::newRow("no table") << QLocale::c() << false << ENOENT
+                                  << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
+        QTest::newRow("English") << english << false << ENOENT
+                                 << QStringLiteral("The folder \u201C%1\u201D no longer exists.");
+        QTest::newRow("German") << german << false << ENOENT
+                                << QStringLiteral("Der Ordner \u201E%1\u201C existiert nicht mehr.");
         QTest::newRow("unreachable, English")
             << english << true << ELOOP
             << QStringLiteral("The folder \u201C%1\u201D cannot be reached: Too many levels of symbolic links.");

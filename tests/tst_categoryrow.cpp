@@ -6,8 +6,8 @@
 #include "ui/progressbar.h"
 
 #include "support/fixture.h"
-#include "support/screenshots.h"
 #include "support/palettes.h"
+#include "support/screenshots.h"
 #include "ui/uistyle.h"
 
 #include <QApplication>
@@ -165,7 +165,9 @@ private Q_SLOTS:
         QCOMPARE(bar.height(), 6);
         QCOMPARE(bar.cornerRadius(), 3.0);
         const QImage image = render(bar);
-        QVERIFY(Fixture::saveScreenshot(image, QStringLiteral("progressbar-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').replace(',', ""))));
+        QVERIFY(Fixture::saveScreenshot(
+            image, QStringLiteral("progressbar-%1")
+                       .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').replace(',', ""))));
 
         // Radius 3: the corner pixel lies outside the rounded shape, the one
         // diagonally inside it and the middle of the ends are covered.

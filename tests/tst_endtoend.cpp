@@ -53,7 +53,8 @@ void settle()
 const QList<QStringList> &expectedFinds()
 {
     static const QList<QStringList> finds = {
-        {"Xcode/iOS DeviceSupport/16.4 (20E247)", "Xcode/iOS DeviceSupport/stray.txt", "Xcode/watchOS DeviceSupport/9.1"},
+        {"Xcode/iOS DeviceSupport/16.4 (20E247)", "Xcode/iOS DeviceSupport/stray.txt",
+         "Xcode/watchOS DeviceSupport/9.1"},
         {"CoreSimulator/Devices/A1B2", "CoreSimulator/Devices/E5F6", "CoreSimulator/Devices/A7B8"},
         {"Xcode/UserData/Previews/Simulator Devices/C3D4"},
         {"Xcode/DerivedData/Shop-abc", "Xcode/DerivedData/Tiny-def"},
@@ -84,7 +85,7 @@ private:
 
     [[nodiscard]] QString trashFolder() const { return m_root + QStringLiteral("/home/.local/share/Trash"); }
 
-    template<typename T = QWidget>
+    template <typename T = QWidget>
     static T *part(const QWidget *in, const char *name)
     {
         auto *widget = in->findChild<T *>(QString::fromLatin1(name));
@@ -100,10 +101,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        installTranslations(QLocale(QLocale::English));
-    }
+    void initTestCase() { installTranslations(QLocale(QLocale::English)); }
 
     void analyseShowAndTrash()
     {
@@ -332,7 +330,8 @@ void TestEndToEnd::screenshots()
     // launch, which is shown at the size the window opens with.
     const auto newWindow = [&](const QString &store, const std::function<void(Defaults &)> &prepare,
                                bool ownSize = false) {
-        auto defaults = std::make_shared<Defaults>(m_root + QStringLiteral("/shots-") + store + QStringLiteral(".json"));
+        auto defaults =
+            std::make_shared<Defaults>(m_root + QStringLiteral("/shots-") + store + QStringLiteral(".json"));
         prepare(*defaults);
         auto window = std::make_shared<MainWindow>(*defaults, &m_chooser, &m_alerts);
         if (!ownSize)

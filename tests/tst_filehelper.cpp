@@ -73,12 +73,12 @@ int asUnprivileged(const std::function<int()> &check)
     return check();
 }
 
-#define CHECK(n, condition)                                                                 \
-    do {                                                                                    \
-        if (!(condition)) {                                                                 \
-            std::fprintf(stderr, "check %d failed: %s\n", n, #condition);                 \
-            return n;                                                                       \
-        }                                                                                   \
+#define CHECK(n, condition)                                                                                            \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "check %d failed: %s\n", n, #condition);                                              \
+            return n;                                                                                                  \
+        }                                                                                                              \
     } while (false)
 
 // A project's state as the report prints it.
@@ -144,7 +144,8 @@ void TestFileHelper::codecRoundTripsBytes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text"); // expected decoding, when the bytes are valid UTF-8
     QTest::newRow("ascii") << QByteArray("/tmp/a b/c.txt") << QStringLiteral("/tmp/a b/c.txt");
-    QTest::newRow("utf-8") << QByteArray("/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81") << QStringLiteral("/caf\u00E9/\u65E5\u672C/\U0001F4C1");
+    QTest::newRow("utf-8") << QByteArray("/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\x81")
+                           << QStringLiteral("/caf\u00E9/\u65E5\u672C/\U0001F4C1");
     QTest::newRow("newline") << QByteArray("/a\nb/c\r\n") << QStringLiteral("/a\nb/c\r\n");
     QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBFProj") << QStringLiteral("\uFEFFProj");
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QStringLiteral("\uFEFF");
@@ -169,7 +170,8 @@ void TestFileHelper::codecRoundTripsBytes()
     if (!text.isNull())
         QCOMPARE(decoded, text);
     else
-        QVERIFY(std::any_of(decoded.begin(), decoded.end(), [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }));
+        QVERIFY(std::any_of(decoded.begin(), decoded.end(),
+                            [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }));
     // Decoding never yields a replacement character: nothing is lost.
     QVERIFY(!decoded.contains(QChar::ReplacementCharacter));
 }
@@ -282,10 +284,11 @@ void TestFileHelper::listFolderFilters_data()
     QTest::newRow("file and folder") << QStringList{"a"} << QStringList{"b"} << false << QStringList{"a", "b"};
     QTest::newRow("file and folder, folders") << QStringList{"a"} << QStringList{"b"} << true << QStringList{"b"};
     QTest::newRow("only the exact name is skipped")
-        << QStringList{".DS_Store", ".ds_store", ".DS_Store.bak", "x.DS_Store", ".hidden"} << QStringList{".DS_Store_dir"}
-        << false << QStringList{".ds_store", ".DS_Store.bak", "x.DS_Store", ".hidden", ".DS_Store_dir"};
-    QTest::newRow("a folder named .DS_Store is skipped") << QStringList() << QStringList{".DS_Store", ".git"} << true
-                                                         << QStringList{".git"};
+        << QStringList{".DS_Store", ".ds_store", ".DS_Store.bak", "x.DS_Store", ".hidden"}
+        << QStringList{".DS_Store_dir"} << false
+        << QStringList{".ds_store", ".DS_Store.bak", "x.DS_Store", ".hidden", ".DS_Store_dir"};
+    QTest::newRow("a folder named .DS_Store is skipped")
+        << QStringList() << QStringList{".DS_Store", ".git"} << true << QStringList{".git"};
     QTest::newRow("empty") << QStringList() << QStringList() << false << QStringList();
 }
 
@@ -435,9 +438,12 @@ void TestFileHelper::folderSizeSymbolicLinks()
     rawSymlink("..", bytesOf(m + QStringLiteral("/sub/up")));                  // a loop
     rawSymlink(".", bytesOf(m + QStringLiteral("/self")));                     // another loop
     rawSymlink("nowhere", bytesOf(m + QStringLiteral("/dangling")));
-    const auto linkSize = [&](const char *name) { return lstatSize(bytesOf(m + QLatin1Char('/') + QLatin1String(name))); };
-    const quint64 expected = 7 + Fixture::ownSize(m + QStringLiteral("/sub")) + lstatSize(bytesOf(m + QStringLiteral("/sub/up")))
-        + linkSize("to-big") + linkSize("to-huge") + linkSize("self") + linkSize("dangling");
+    const auto linkSize = [&](const char *name) {
+        return lstatSize(bytesOf(m + QLatin1Char('/') + QLatin1String(name)));
+    };
+    const quint64 expected = 7 + Fixture::ownSize(m + QStringLiteral("/sub"))
+                             + lstatSize(bytesOf(m + QStringLiteral("/sub/up"))) + linkSize("to-big")
+                             + linkSize("to-huge") + linkSize("self") + linkSize("dangling");
 
     for (Mode mode : {Mode::serial, Mode::parallel}) {
         // Links below count with their own size and are never followed (the
@@ -473,7 +479,8 @@ void TestFileHelper::folderSizeCountsHardLinksEachTime()
     Fixture::writeFile(m + QStringLiteral("/a"), 100);
     Fixture::makeDir(m + QStringLiteral("/sub"));
     QCOMPARE(::link(bytesOf(m + QStringLiteral("/a")).constData(), bytesOf(m + QStringLiteral("/b")).constData()), 0);
-    QCOMPARE(::link(bytesOf(m + QStringLiteral("/a")).constData(), bytesOf(m + QStringLiteral("/sub/c")).constData()), 0);
+    QCOMPARE(::link(bytesOf(m + QStringLiteral("/a")).constData(), bytesOf(m + QStringLiteral("/sub/c")).constData()),
+             0);
     for (Mode mode : {Mode::serial, Mode::parallel}) {
         const auto size = FolderWalker::folderSize(m, mode);
         QVERIFY(size.has_value());
@@ -490,7 +497,8 @@ void TestFileHelper::folderSizeLargeSums()
     const off_t five = off_t(5) << 30;
     quint64 expected = Fixture::ownSize(m + QStringLiteral("/sub"));
     for (int i = 0; i < 300; ++i) {
-        rawWriteFile(bytesOf(m + QStringLiteral("/%1/f%2").arg(i % 2 ? QStringLiteral("sub") : QString(".")).arg(i)), five + i);
+        rawWriteFile(bytesOf(m + QStringLiteral("/%1/f%2").arg(i % 2 ? QStringLiteral("sub") : QString(".")).arg(i)),
+                     five + i);
         expected += quint64(five) + quint64(i);
     }
     QVERIFY(expected > (quint64(1) << 40));
@@ -558,15 +566,18 @@ void TestFileHelper::permissions()
     // An item in a folder that cannot be searched.
     Fixture::writeFile(tmp.filePath(QStringLiteral("hidden/item")), 3);
 
-    const auto chmodPath = [](const QString &path, mode_t mode) { QCOMPARE(::chmod(bytesOf(path).constData(), mode), 0); };
+    const auto chmodPath = [](const QString &path, mode_t mode) {
+        QCOMPARE(::chmod(bytesOf(path).constData(), mode), 0);
+    };
     chmodPath(m + QStringLiteral("/noSearch"), 0644);
     chmodPath(n + QStringLiteral("/sub/noRead"), 0000);
     chmodPath(n + QStringLiteral("/sub/noReadButSearch"), 0311);
     chmodPath(tmp.filePath(QStringLiteral("closed")), 0000);
     chmodPath(tmp.filePath(QStringLiteral("readOnly")), 0444);
     chmodPath(tmp.filePath(QStringLiteral("hidden")), 0600);
-    const quint64 nExpected = 11 + Fixture::ownSize(n + QStringLiteral("/sub")) + 22 + Fixture::ownSize(n + QStringLiteral("/sub/noRead"))
-        + Fixture::ownSize(n + QStringLiteral("/sub/noReadButSearch"));
+    const quint64 nExpected = 11 + Fixture::ownSize(n + QStringLiteral("/sub")) + 22
+                              + Fixture::ownSize(n + QStringLiteral("/sub/noRead"))
+                              + Fixture::ownSize(n + QStringLiteral("/sub/noReadButSearch"));
 
     const int failed = asUnprivileged([&]() -> int {
         // The check is only worth something if permissions hold here.
@@ -575,7 +586,8 @@ void TestFileHelper::permissions()
             const auto failing = FolderWalker::folderSize(m, mode);
             CHECK(2, !failing.has_value());
             CHECK(3, failing.error().code == EACCES);
-            CHECK(4, failing.error().path == m + QStringLiteral("/noSearch/x") || failing.error().path == m + QStringLiteral("/noSearch/y"));
+            CHECK(4, failing.error().path == m + QStringLiteral("/noSearch/x")
+                         || failing.error().path == m + QStringLiteral("/noSearch/y"));
             CHECK(5, failing.error().operation == FsError::Operation::readAttributes);
 
             const auto partial = FolderWalker::folderSize(n, mode);
@@ -593,7 +605,8 @@ void TestFileHelper::permissions()
         const auto listing = FileHelper::listFolder(tmp.filePath(QStringLiteral("closed")), false);
         CHECK(10, !listing.has_value() && listing.error().code == EACCES);
         CHECK(11, listing.error().description()
-                      == QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be opened: Permission denied.").arg(tmp.filePath(QStringLiteral("closed"))));
+                      == QStringLiteral("The folder \u201C%1\u201D couldn\u2019t be opened: Permission denied.")
+                             .arg(tmp.filePath(QStringLiteral("closed"))));
         const auto date = FileHelper::itemModifyDate(tmp.filePath(QStringLiteral("hidden/item")));
         CHECK(12, !date.has_value() && date.error().code == EACCES);
         // A folder whose entries cannot be asked about still lists, in full
@@ -716,7 +729,7 @@ void TestFileHelper::itemModifyDateClampsToFourDigitYears()
     Fixture::writeFile(file, 1);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
     QCOMPARE(::utimensat(AT_FDCWD, bytesOf(file).constData(), times, 0), 0);
-    struct stat st {};
+    struct stat st{};
     QCOMPARE(::stat(bytesOf(file).constData(), &st), 0);
     if (qint64(st.st_mtim.tv_sec) != seconds)
         QSKIP("the file system did not keep the time");
@@ -744,13 +757,18 @@ void TestFileHelper::itemModifyDateFails()
 void TestFileHelper::errorTexts()
 {
     const FsError listing{EACCES, QStringLiteral("/x/y"), FsError::Operation::listFolder};
-    QCOMPARE(listing.description(), QStringLiteral("The folder \u201C/x/y\u201D couldn\u2019t be opened: Permission denied."));
-    QCOMPARE(listing.fullDescription(), QStringLiteral("Domain=POSIX Code=13 (EACCES) \"Permission denied\" Path=\u201C/x/y\u201D"));
+    QCOMPARE(listing.description(),
+             QStringLiteral("The folder \u201C/x/y\u201D couldn\u2019t be opened: Permission denied."));
+    QCOMPARE(listing.fullDescription(),
+             QStringLiteral("Domain=POSIX Code=13 (EACCES) \"Permission denied\" Path=\u201C/x/y\u201D"));
     const FsError attributes{ENOENT, QStringLiteral("/x/%1 %2"), FsError::Operation::readAttributes};
     // Placeholders in a path are data, not placeholders.
-    QCOMPARE(attributes.description(), QStringLiteral("The attributes of \u201C/x/%1 %2\u201D couldn\u2019t be read: No such file or directory."));
+    QCOMPARE(
+        attributes.description(),
+        QStringLiteral("The attributes of \u201C/x/%1 %2\u201D couldn\u2019t be read: No such file or directory."));
     const FsError plain{ENOTDIR, QStringLiteral("/x")};
-    QCOMPARE(plain.description(), QStringLiteral("The item \u201C/x\u201D couldn\u2019t be accessed: Not a directory."));
+    QCOMPARE(plain.description(),
+             QStringLiteral("The item \u201C/x\u201D couldn\u2019t be accessed: Not a directory."));
     QVERIFY(plain.fullDescription().contains(QLatin1String("ENOTDIR")));
     QVERIFY(plain.fullDescription().contains(QLatin1String("Code=20")));
 }
@@ -777,11 +795,11 @@ void TestFileHelper::projectDeleted_data()
     QTest::newRow("dot-dot over a missing folder to a missing one")
         << QByteArray("<tmp>/Projects/Gone/../Missing.xcodeproj") << "true";
     QTest::newRow("repeated slashes and dots") << QByteArray("<tmp>//Projects/./Deleted.xcworkspace/") << "true";
-    QTest::newRow("dangling link into a folder with entries") << QByteArray("<tmp>/Projects/Dangling.xcodeproj")
-                                                              << "true";
+    QTest::newRow("dangling link into a folder with entries")
+        << QByteArray("<tmp>/Projects/Dangling.xcodeproj") << "true";
     QTest::newRow("missing from an empty folder") << QByteArray("<tmp>/Offline/App.xcodeproj") << "null";
-    QTest::newRow("missing deeper below an empty folder") << QByteArray("<tmp>/Offline/Work/Sub/App.xcodeproj")
-                                                          << "null";
+    QTest::newRow("missing deeper below an empty folder")
+        << QByteArray("<tmp>/Offline/Work/Sub/App.xcodeproj") << "null";
     QTest::newRow("through a link to a missing place below an empty folder")
         << QByteArray("<tmp>/Projects/Backup/App.xcodeproj") << "null";
     QTest::newRow("a file where a folder should be") << QByteArray("<tmp>/Projects/notes.txt/App.xcodeproj") << "null";
@@ -820,7 +838,7 @@ void TestFileHelper::projectDeleted()
     } else if (path.startsWith("<rel>")) {
         path.replace("<rel>", root.mid(1));
     } else if (path.startsWith('/')) {
-        struct stat status {};
+        struct stat status{};
         QVERIFY2(::lstat(path.constData(), &status) != 0, path.constData());
         // Without /run/media the nearest folder is /run, which is not one of
         // volumes; projectDeletedAtVolumeFolders covers it in a root of its own.
@@ -850,7 +868,7 @@ void TestFileHelper::projectDeletedBelowMountPoint()
         QSKIP("mounting a file system needs root");
     if (bind) {
 #if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
-        struct statx root {};
+        struct statx root{};
         if (::statx(AT_FDCWD, "/", 0, 0, &root) != 0 || (root.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
             QSKIP("the kernel does not tell mount roots (statx), so a bind mount looks like any folder");
 #else

@@ -64,7 +64,8 @@ quint64 makeFolderAt(int dirFd, const char *name)
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 
 // The number the next open would get: every descriptor below it is in use,
@@ -200,7 +201,7 @@ public:
     [[nodiscard]] bool ok() const { return m_ok; }
 
 private:
-    struct rlimit m_saved {};
+    struct rlimit m_saved{};
     bool m_ok = false;
 };
 
@@ -385,9 +386,13 @@ void TestFilesWalker::batchAnswersInTheListsOrder()
     Fixture::writeFile(tmp.filePath(QStringLiteral("small/b/c")), 20);
     Fixture::makeDir(tmp.filePath(QStringLiteral("empty")));
     QVERIFY(QFile::link(huge, tmp.filePath(QStringLiteral("link"))));
-    const QStringList paths = {huge, tmp.filePath(QStringLiteral("file")), tmp.filePath(QStringLiteral("missing")),
-                               tmp.filePath(QStringLiteral("small")), tmp.filePath(QStringLiteral("link")),
-                               tmp.filePath(QStringLiteral("empty")), huge};
+    const QStringList paths = {huge,
+                               tmp.filePath(QStringLiteral("file")),
+                               tmp.filePath(QStringLiteral("missing")),
+                               tmp.filePath(QStringLiteral("small")),
+                               tmp.filePath(QStringLiteral("link")),
+                               tmp.filePath(QStringLiteral("empty")),
+                               huge};
     QList<quint64> expected;
     for (const QString &path : paths) {
         const auto size = FolderWalker::folderSize(path, Mode::serial);

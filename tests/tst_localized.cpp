@@ -147,12 +147,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         const QLocale german(QLocale::German, QLocale::Germany);
         const QLocale english(QLocale::English, QLocale::UnitedStates);
-        QTest::newRow("German, permission") << german << EACCES
-                                            << QStringLiteral("Der Ordner \u201E/x/%2 %1\u201C konnte nicht ge\u00F6ffnet werden: Keine Berechtigung.");
-        QTest::newRow("German, descriptors") << german << EMFILE
-                                             << QStringLiteral("Der Ordner \u201E/x/%2 %1\u201C konnte nicht ge\u00F6ffnet werden: Zu viele offene Dateien.");
-        QTest::newRow("English, permission") << english << EACCES
-                                             << QStringLiteral("The folder \u201C/x/%2 %1\u201D couldn\u2019t be opened: Permission denied.");
+        QTest::newRow("German, permission")
+            << german << EACCES
+            << QStringLiteral("Der Ordner \u201E/x/%2 %1\u201C konnte nicht ge\u00F6ffnet werden: Keine Berechtigung.");
+        QTest::newRow("German, descriptors")
+            << german << EMFILE
+            << QStringLiteral(
+                   "Der Ordner \u201E/x/%2 %1\u201C konnte nicht ge\u00F6ffnet werden: Zu viele offene Dateien.");
+        QTest::newRow("English, permission")
+            << english << EACCES
+            << QStringLiteral("The folder \u201C/x/%2 %1\u201D couldn\u2019t be opened: Permission denied.");
     }
     void errorDescriptionsFollowTheTable()
     {
@@ -227,7 +231,7 @@ private Q_SLOTS:
         QTest::newRow("markers in the path") << en << "Selected %@" << "/a/%1 %2 %@/<b>x</b>"
                                              << "Selected: /a/%1 %2 %@/<b>x</b>";
         QTest::newRow("no text: the key with its argument") << de << "Moved %@ away" << "/x/%1"
-                                                           << "Moved /x/%1 away";
+                                                            << "Moved /x/%1 away";
     }
     void keyWithAnArgument()
     {

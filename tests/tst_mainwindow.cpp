@@ -197,10 +197,10 @@ private Q_SLOTS:
         settle();
 
         const QRect r = row(index)->rect();
-        const QPoint pos = where == QLatin1String("centre") ? r.center()
-            : where == QLatin1String("left padding")        ? QPoint(3, r.height() / 2)
-            : where == QLatin1String("empty right part")    ? QPoint(r.width() - 3, r.height() / 2)
-                                                            : QPoint(1, 1);
+        const QPoint pos = where == QLatin1String("centre")             ? r.center()
+                           : where == QLatin1String("left padding")     ? QPoint(3, r.height() / 2)
+                           : where == QLatin1String("empty right part") ? QPoint(r.width() - 3, r.height() / 2)
+                                                                        : QPoint(1, 1);
         clickRow(index, pos);
 
         QCOMPARE(m_data->selectedGroup(), analysisOfRow(index));
@@ -342,8 +342,8 @@ private Q_SLOTS:
             const QColor text = label->palette().color(QPalette::WindowText);
             QList<QColor> backgrounds;
             if (ButtonModifier::of(label)) {
-                for (const auto look : {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered,
-                                        UiStyle::ButtonLook::pressed})
+                for (const auto look :
+                     {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered, UiStyle::ButtonLook::pressed})
                     backgrounds.append(UiStyle::capsuleColor(look));
             } else {
                 const QWidget *filled = label->parentWidget();
@@ -365,8 +365,10 @@ private Q_SLOTS:
         const QColor underPage = list.color(QPalette::Window);
         check(list.color(QPalette::Text), underPage, 4.5, QStringLiteral("row name and size"));
         check(UiStyle::secondaryTextColor(list), underPage, 4.5, QStringLiteral("row date and section header"));
-        for (const auto look : {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered, UiStyle::ButtonLook::pressed})
-            check(UiStyle::capsuleTextColor(), UiStyle::capsuleColor(look), 3.0, QStringLiteral("focus ring on a capsule"));
+        for (const auto look :
+             {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered, UiStyle::ButtonLook::pressed})
+            check(UiStyle::capsuleTextColor(), UiStyle::capsuleColor(look), 3.0,
+                  QStringLiteral("focus ring on a capsule"));
     }
 
     void paletteChangesRecolour()
@@ -392,13 +394,15 @@ private Q_SLOTS:
             settle();
             const QColor window = palette.color(QPalette::Window);
             for (const char *label : {"hintLabel", "selectedPathLabel"}) {
-                const QColor text = view->findChild<QLabel *>(QString::fromLatin1(label))->palette().color(QPalette::WindowText);
+                const QColor text =
+                    view->findChild<QLabel *>(QString::fromLatin1(label))->palette().color(QPalette::WindowText);
                 QVERIFY2(UiStyle::contrastRatio(text, window) >= 4.5, qPrintable(name + QLatin1Char(' ') + label));
             }
 
             view->selectCategory(category);
             settle();
-            const QColor summary = view->findChild<QLabel *>(QStringLiteral("summaryLabel"))->palette().color(QPalette::WindowText);
+            const QColor summary =
+                view->findChild<QLabel *>(QStringLiteral("summaryLabel"))->palette().color(QPalette::WindowText);
             QVERIFY2(UiStyle::contrastRatio(summary, window) >= 4.5, qPrintable(name));
             QWidget *list = view->resultsView()->listView();
             const QColor underPage = list->palette().color(QPalette::Window);
@@ -505,8 +509,8 @@ private Q_SLOTS:
             const QString path = folder + QLatin1Char('/') + QLatin1String(name);
             Fixture::makeDir(path + QStringLiteral("/Build"));
             Fixture::writeFile(path + QStringLiteral("/Build/out.o"), QByteArray("object ") + name);
-            AnalysisItem item = AnalysisItem::make(path, QLatin1String(name), 100 + qstrlen(name), QDateTime::currentDateTime(),
-                                                   QString::fromLatin1(label));
+            AnalysisItem item = AnalysisItem::make(path, QLatin1String(name), 100 + qstrlen(name),
+                                                   QDateTime::currentDateTime(), QString::fromLatin1(label));
             item.identity = Fixture::identityOf(path);
             item.developerFolder = folder;
             analysis->addItem(item);
@@ -552,8 +556,9 @@ private Q_SLOTS:
         Fixture::makeDir(items.first().path);
         Fixture::writeFile(blocker, QByteArray("new"));
         QTest::keySequence(m_view.get(), QKeySequence::Undo);
-        QCOMPARE(bar->text(), QStringLiteral("\u201C%1\u201D couldn\u2019t be put back: something else is at its place now.")
-                                  .arg(items.first().displayName));
+        QCOMPARE(bar->text(),
+                 QStringLiteral("\u201C%1\u201D couldn\u2019t be put back: something else is at its place now.")
+                     .arg(items.first().displayName));
         QCOMPARE(contents(blocker), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(items.first().path + QStringLiteral("/Build")));
         QCOMPARE(pathsOf(analysis->items()), QStringList{items.last().path});

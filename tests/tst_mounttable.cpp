@@ -73,12 +73,12 @@ private Q_SLOTS:
         QTest::newRow("no readable mount table") << none << none << none << disk << Trashing::notMounted;
 
         QTest::newRow("notrash in the mount's own options")
-            << mounts + "31 20 8:33 / /data/Other rw - ext4 /dev/sdc1 rw,x-gvfs-notrash\n" << none << none
-            << QByteArray("/data/Other") << Trashing::disabled;
-        QTest::newRow("notrash in the mount helper's table")
-            << mounts << helper + "x-gvfs-notrash\n" << none << disk << Trashing::disabled;
-        QTest::newRow("other options in the mount helper's table")
-            << mounts << helper + "x-gvfs-show\n" << none << disk << Trashing::allowed;
+            << mounts + "31 20 8:33 / /data/Other rw - ext4 /dev/sdc1 rw,x-gvfs-notrash\n"
+            << none << none << QByteArray("/data/Other") << Trashing::disabled;
+        QTest::newRow("notrash in the mount helper's table") << mounts << helper + "x-gvfs-notrash\n"
+                                                             << none << disk << Trashing::disabled;
+        QTest::newRow("other options in the mount helper's table") << mounts << helper + "x-gvfs-show\n"
+                                                                   << none << disk << Trashing::allowed;
         QTest::newRow("notrash in fstab") << mounts << none
                                           << QByteArray("# disks\n/dev/sdb1 /data/My\\040Disk ext4 "
                                                         "defaults,x-gvfs-notrash 0 2\n")
@@ -88,8 +88,8 @@ private Q_SLOTS:
             << Trashing::allowed;
 
         QTest::newRow("last listed wins: a tmpfs on top of the disk")
-            << mounts + "40 30 0:50 / /data/My\\040Disk rw - tmpfs tmpfs rw\n" << none << none << disk
-            << Trashing::systemInternal;
+            << mounts + "40 30 0:50 / /data/My\\040Disk rw - tmpfs tmpfs rw\n"
+            << none << none << disk << Trashing::systemInternal;
         QTest::newRow("last listed wins: a disk on top of a tmpfs")
             << QByteArray("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
                           "30 20 0:50 / /data/My\\040Disk rw - tmpfs tmpfs rw\n"
@@ -103,16 +103,15 @@ private Q_SLOTS:
 
         // Each of the three things a system mount is known by.
         QTest::newRow("system file system type")
-            << mounts + "31 20 0:60 / /data/Proc rw - proc proc rw\n" << none << none << QByteArray("/data/Proc")
-            << Trashing::systemInternal;
-        QTest::newRow("system device")
-            << mounts + "31 20 0:61 / /data/Fuse rw - fuse.x none rw\n" << none << none
-            << QByteArray("/data/Fuse") << Trashing::systemInternal;
-        QTest::newRow("system place") << mounts + "31 20 8:49 / /home rw - ext4 /dev/sdd1 rw\n" << none << none
-                                      << QByteArray("/home") << Trashing::systemInternal;
+            << mounts + "31 20 0:60 / /data/Proc rw - proc proc rw\n"
+            << none << none << QByteArray("/data/Proc") << Trashing::systemInternal;
+        QTest::newRow("system device") << mounts + "31 20 0:61 / /data/Fuse rw - fuse.x none rw\n"
+                                       << none << none << QByteArray("/data/Fuse") << Trashing::systemInternal;
+        QTest::newRow("system place") << mounts + "31 20 8:49 / /home rw - ext4 /dev/sdd1 rw\n"
+                                      << none << none << QByteArray("/home") << Trashing::systemInternal;
         QTest::newRow("below a system place")
-            << mounts + "31 20 8:49 / /dev/usb\\040stick rw - ext4 /dev/sdd1 rw\n" << none << none
-            << QByteArray("/dev/usb stick") << Trashing::systemInternal;
+            << mounts + "31 20 8:49 / /dev/usb\\040stick rw - ext4 /dev/sdd1 rw\n"
+            << none << none << QByteArray("/dev/usb stick") << Trashing::systemInternal;
     }
 
     void trashingAt()

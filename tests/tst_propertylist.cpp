@@ -111,20 +111,21 @@ const char kOtherWriterBinary[] =
     "6572233ff80000000000005f101473696d2e72756e74696d652e694f532d31372d3010033341c4ffe290000000081f23"
     "2832373c40474d555b606568696c6e71737580898c929bb2b40000000000000101000000000000001c00000000000000"
     "0000000000000000bd";
-const char kOtherWriterXml[] = "<dict>\n"
-                               "\t<key>big</key>\n\t<integer>70000</integer>\n"
-                               "\t<key>blob</key>\n\t<data>\n\tAAE=\n\t</data>\n"
-                               "\t<key>isDeleted</key>\n\t<false/>\n"
-                               "\t<key>list</key>\n\t<array>\n\t\t<string>a</string>\n"
-                               "\t\t<dict>\n\t\t\t<key>b</key>\n\t\t\t<string>c</string>\n\t\t</dict>\n\t</array>\n"
-                               "\t<key>name</key>\n\t<string>Pad \xC3\xA9</string>\n"
-                               "\t<key>neg</key>\n\t<integer>-2</integer>\n"
-                               "\t<key>nested</key>\n\t<dict>\n\t\t<key>name</key>\n\t\t<string>inner</string>\n\t</dict>\n"
-                               "\t<key>ratio</key>\n\t<real>1.5</real>\n"
-                               "\t<key>runtime</key>\n\t<string>sim.runtime.iOS-17-0</string>\n"
-                               "\t<key>state</key>\n\t<integer>3</integer>\n"
-                               "\t<key>when</key>\n\t<date>2023-05-01T10:00:00Z</date>\n"
-                               "</dict>";
+const char kOtherWriterXml[] =
+    "<dict>\n"
+    "\t<key>big</key>\n\t<integer>70000</integer>\n"
+    "\t<key>blob</key>\n\t<data>\n\tAAE=\n\t</data>\n"
+    "\t<key>isDeleted</key>\n\t<false/>\n"
+    "\t<key>list</key>\n\t<array>\n\t\t<string>a</string>\n"
+    "\t\t<dict>\n\t\t\t<key>b</key>\n\t\t\t<string>c</string>\n\t\t</dict>\n\t</array>\n"
+    "\t<key>name</key>\n\t<string>Pad \xC3\xA9</string>\n"
+    "\t<key>neg</key>\n\t<integer>-2</integer>\n"
+    "\t<key>nested</key>\n\t<dict>\n\t\t<key>name</key>\n\t\t<string>inner</string>\n\t</dict>\n"
+    "\t<key>ratio</key>\n\t<real>1.5</real>\n"
+    "\t<key>runtime</key>\n\t<string>sim.runtime.iOS-17-0</string>\n"
+    "\t<key>state</key>\n\t<integer>3</integer>\n"
+    "\t<key>when</key>\n\t<date>2023-05-01T10:00:00Z</date>\n"
+    "</dict>";
 
 QVariantMap otherWriterMap()
 {
@@ -158,9 +159,11 @@ private Q_SLOTS:
                                                        false)
                              << phone;
         QTest::newRow("binary") << DeveloperFolder::plist(
-            {{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}}, true) << phone;
+            {{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}}, true)
+                                << phone;
         QTest::newRow("XML after a byte-order mark and blank lines")
-            << "\xEF\xBB\xBF\n\n" + DeveloperFolder::plist({{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}}, false)
+            << "\xEF\xBB\xBF\n\n"
+                   + DeveloperFolder::plist({{"name", "Phone Twelve"}, {"runtime", "sim.runtime.iOS-16-4"}}, false)
             << phone;
         // Markup inside comments, CDATA and quoted attributes is not structure.
         QTest::newRow("XML comments, CDATA, attributes")
@@ -168,28 +171,29 @@ private Q_SLOTS:
                        "<key>name</key><string><![CDATA[<b>Phone</b> & <dict>]]></string>"
                        "<key>runtime</key><string>r<!-- </string> -->.iOS &amp; 1</string></dict>")
             << deviceMap("<b>Phone</b> & <dict>", "r.iOS & 1");
-        QTest::newRow("XML value types")
-            << xmlList("<dict><key>count</key><integer>42</integer><key>ratio</key><real>1.5</real>"
-                       "<key>on</key><true/><key>nested</key><dict><key>a</key><string>b</string></dict>"
-                       "<key>list</key><array/></dict>")
-            << QVariantMap{{"count", QVariant::fromValue<quint64>(42)},
-                           {"ratio", 1.5},
-                           {"on", true},
-                           {"nested", QVariant()},
-                           {"list", QVariant()}};
+        QTest::newRow("XML value types") << xmlList(
+            "<dict><key>count</key><integer>42</integer><key>ratio</key><real>1.5</real>"
+            "<key>on</key><true/><key>nested</key><dict><key>a</key><string>b</string></dict>"
+            "<key>list</key><array/></dict>")
+                                         << QVariantMap{{"count", QVariant::fromValue<quint64>(42)},
+                                                        {"ratio", 1.5},
+                                                        {"on", true},
+                                                        {"nested", QVariant()},
+                                                        {"list", QVariant()}};
         {
             // A name of 15 bytes and more takes the extended length form.
             BinaryList list;
             const QByteArray name(40, 'P');
-            const quint64 top = list.dict({{list.string("name"), list.string(name)},
-                                           {list.string("runtime"), list.string("r.iOS-17-0")}});
+            const quint64 top = list.dict(
+                {{list.string("name"), list.string(name)}, {list.string("runtime"), list.string("r.iOS-17-0")}});
             QTest::newRow("binary, long string") << list.write(top) << deviceMap(name.constData(), "r.iOS-17-0");
         }
         {
             BinaryList list;
             const quint64 top = list.dict({{list.string("name"), list.utf16(QStringLiteral("Pad \u00e9 \U0001F600"))},
                                            {list.string("runtime"), list.string("r.iOS-17-0")}});
-            QTest::newRow("binary, UTF-16 string") << list.write(top) << deviceMap("Pad \u00e9 \U0001F600", "r.iOS-17-0");
+            QTest::newRow("binary, UTF-16 string")
+                << list.write(top) << deviceMap("Pad \u00e9 \U0001F600", "r.iOS-17-0");
         }
         // Entities cost what their text costs: no more than linear work.
         {
@@ -282,9 +286,9 @@ private Q_SLOTS:
         const QByteArray previous = std::setlocale(LC_NUMERIC, nullptr);
         if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
             QSKIP("the de_DE.UTF-8 locale is not installed (script/bootstrap makes it)");
-        const auto result = PropertyList::parseDictionary(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-            "<key>ratio</key><real>1.5</real></dict></plist>");
+        const auto result =
+            PropertyList::parseDictionary("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                                          "<key>ratio</key><real>1.5</real></dict></plist>");
         std::setlocale(LC_NUMERIC, previous.constData());
         QVERIFY(result);
         QCOMPARE(result->value("ratio"), QVariant(1.5));

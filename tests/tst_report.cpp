@@ -22,8 +22,8 @@
 #include <climits>
 #include <csignal>
 #include <ctime>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,8 +168,8 @@ class TestReport : public QObject
         Fixture::writeFile(m_selectable + "/Xcode/Archives/2026-01-02/Old.xcarchive/f", 2 * 1024 * 1024);
         Fixture::writeFile(m_selectable + "/Xcode/Archives/2026-01-03/New.xcarchive/f", 10);
         // Sizes far enough apart that the info.plists' own sizes do not change the order.
-        const QStringList smaller = {"Linked-3", "Dangling-4", "Binary-7", "Damaged-6", "Number-8", "Relative-9",
-                                     "Unmounted-10"};
+        const QStringList smaller = {"Linked-3", "Dangling-4", "Binary-7",    "Damaged-6",
+                                     "Number-8", "Relative-9", "Unmounted-10"};
         for (qsizetype i = 0; i < smaller.size(); ++i)
             Fixture::writeFile(derived + smaller[i] + "/Build/f", 9000 - 1000 * i);
         // Ages last: writing into a folder changes its date.
@@ -190,7 +190,6 @@ private Q_SLOTS:
         DeveloperFolder::build(m_developer);
         buildSelectable();
     }
-
 
     void jsonReport()
     {
@@ -252,7 +251,8 @@ private Q_SLOTS:
         const Result r = run({m_developer}, freshHome());
         QCOMPARE(r.exitCode, 0);
         const QString text = QString::fromUtf8(r.out);
-        for (const char *title : {"Device Support", "Simulators", "SwiftUI Previews", "DerivedData", "Archives", "Caches"})
+        for (const char *title :
+             {"Device Support", "Simulators", "SwiftUI Previews", "DerivedData", "Archives", "Caches"})
             QVERIFY2(text.contains(title), title);
         QVERIFY(text.contains("Phone Twelve (iOS 16.4)"));
         QVERIFY(text.contains("[iOS DeviceSupport]"));
@@ -276,7 +276,11 @@ private Q_SLOTS:
         const QString home = freshHome();
         const QString store = home + "/.config/Brushwick/defaults.json";
         Fixture::writeFile(store, QJsonDocument(QJsonObject{{"selectedDeveloperPath", m_developer}}).toJson());
-        const QByteArray before = [&] { QFile f(store); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(store);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         Result r = run({"--json"}, home);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QJsonDocument::fromJson(r.out).object().value("developerFolder").toString(), m_developer);
@@ -326,8 +330,8 @@ private Q_SLOTS:
         Fixture::writeFile(developer + "/CoreSimulator/Devices/OK/f", 20);
         Fixture::writeFile(developer + "/CoreSimulator/Devices/LOCKED/inner/f", 20);
         QVERIFY(QFile::setPermissions(developer + "/CoreSimulator/Devices/LOCKED/inner",
-                                      QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadOther |
-                                          QFileDevice::ReadGroup));
+                                      QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadOther
+                                          | QFileDevice::ReadGroup));
         QVERIFY(QFile::setPermissions(developer + "/Xcode/DerivedData", QFileDevice::Permissions()));
         const QString home = dir.filePath("home");
         Fixture::makeDir(home);
@@ -337,7 +341,8 @@ private Q_SLOTS:
             && ::access(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), R_OK) == 0)
             QSKIP("folder permissions do not hold for this user");
         const Result r = run({"--json", developer}, home, unprivilegedReport);
-        QVERIFY2(r.exitCode == 1, qPrintable(QStringLiteral("exit status %1: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err))));
+        QVERIFY2(r.exitCode == 1,
+                 qPrintable(QStringLiteral("exit status %1: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err))));
         const QJsonObject report = QJsonDocument::fromJson(r.out).object();
         const QString error = report.value("error").toString();
         QVERIFY2(error.contains(developer + "/Xcode/DerivedData"), qPrintable(error));
@@ -403,7 +408,8 @@ private Q_SLOTS:
         // Only the archive, whose age is known, is old enough.
         QCOMPARE(names(result.value("selection").toObject().value("paths").toArray()), QStringList{"Old-3"});
         r = run({"--json", "--category", "derivedData", developer}, home, report);
-        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("selection").toObject().value("itemsCount").toInteger(), 0);
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("selection").toObject().value("itemsCount").toInteger(),
+                 0);
         r = run({developer}, home, report);
         QVERIFY2(r.out.contains("         ?  ?           Recent-1\n"), r.out.constData());
     }
@@ -496,12 +502,13 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         if (!closed && !QFileInfo::exists("/dev/full"))
             QSKIP("no /dev/full here");
-        const Result r = run(arguments + QStringList{m_developer}, freshHome(), {}, [closed](QProcess &process, QProcessEnvironment &) {
-            if (closed)
-                process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
-            else
-                process.setStandardOutputFile("/dev/full");
-        });
+        const Result r = run(arguments + QStringList{m_developer}, freshHome(), {},
+                             [closed](QProcess &process, QProcessEnvironment &) {
+                                 if (closed)
+                                     process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+                                 else
+                                     process.setStandardOutputFile("/dev/full");
+                             });
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.err.count('\n'), 1);
         QVERIFY2(r.err.startsWith("brushwick-report: the output could not be written: "), r.err.constData());
@@ -534,13 +541,14 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < archives.size(); ++i)
             Fixture::writeFile(developer + "/Xcode/Archives/" + archives[i] + "/f", 4000 - 100 * i);
         const QString home = freshHome();
-        const Result r = run({"--json", "--category", "archives", "--trash", developer}, home, {},
-                             [&](QProcess &, QProcessEnvironment &env) {
-                                 env.insert("LD_PRELOAD", preload);
-                                 env.insert("BRUSHWICK_SIGNAL_ON_RENAME", QStringLiteral("%1:%2").arg(signal).arg(atMove));
+        const Result r =
+            run({"--json", "--category", "archives", "--trash", developer}, home, {},
+                [&](QProcess &, QProcessEnvironment &env) {
+                    env.insert("LD_PRELOAD", preload);
+                    env.insert("BRUSHWICK_SIGNAL_ON_RENAME", QStringLiteral("%1:%2").arg(signal).arg(atMove));
                                  // A preloaded library comes before the sanitizer's runtime.
-                                 env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-                             });
+                    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+                });
         QCOMPARE(r.signal, signal);
         QVERIFY2(r.err.contains("stopped by signal"), r.err.constData());
         // The moves up to the signalled one, whole; the rest untouched.
@@ -599,7 +607,7 @@ private Q_SLOTS:
         QByteArray folder = root;
         QVERIFY(::mkdir(folder.constData(), 0755) == 0);
         for (const QByteArray &part : (viaHome ? QByteArrayList{"Library", "Developer"} : QByteArrayList{})
-                 + QByteArrayList{"Xcode", "DerivedData", "P1"}) {
+                                          + QByteArrayList{"Xcode", "DerivedData", "P1"}) {
             folder += '/' + part;
             QVERIFY(::mkdir(folder.constData(), 0755) == 0);
         }
@@ -623,8 +631,7 @@ private Q_SLOTS:
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
         const QJsonObject report = QJsonDocument::fromJson(out).object();
         // The escape for the byte 0xE9 comes back as the same lone surrogate.
-        QCOMPARE(report.value("developerFolder").toString(),
-                 PathCodec::decode(viaHome ? developer + '/' : developer));
+        QCOMPARE(report.value("developerFolder").toString(), PathCodec::decode(viaHome ? developer + '/' : developer));
         QCOMPARE(report.value("totalSize").toInteger(), 1000);
     }
 
@@ -641,32 +648,31 @@ private Q_SLOTS:
         QTest::newRow("-v alone") << QStringList{"-v"} << 0 << version;
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "Exit status";
         QTest::newRow("--help-all is Qt's") << QStringList{"--help-all"} << 2 << "Unknown option 'help-all'";
-        QTest::newRow("-h lists every option")
-            << QStringList{"-h"} << 0 << "--older-than <DAYS>";
+        QTest::newRow("-h lists every option") << QStringList{"-h"} << 0 << "--older-than <DAYS>";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
         QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << "only one developer folder";
         QTest::newRow("missing value") << QStringList{"--category"} << 2 << "Missing value after '--category'";
         QTest::newRow("unknown category") << QStringList{"--category", "iosDeviceSupport", m_developer} << 2
                                           << "unknown category \"iosDeviceSupport\"";
         QTest::newRow("days not a number") << QStringList{"--older-than", "-3"} << 2 << "whole number of days";
-        QTest::newRow("days given twice") << QStringList{"--older-than", "3", "--older-than", "4"} << 2
-                                          << "--older-than can be given only once";
+        QTest::newRow("days given twice")
+            << QStringList{"--older-than", "3", "--older-than", "4"} << 2 << "--older-than can be given only once";
         QTest::newRow("days with a trailing newline") << QStringList{"--older-than", "30\n"} << 2 << "not \"30\\n\"";
-        QTest::newRow("days in fullwidth digits") << QStringList{"--older-than", QStringLiteral("\uFF13\uFF10")} << 2
-                                                  << "whole number of days";
-        QTest::newRow("days in Arabic-Indic digits") << QStringList{"--older-than", QStringLiteral("\u0663\u0660")}
-                                                     << 2 << "whole number of days";
-        QTest::newRow("size with a Kelvin sign") << QStringList{"--larger-than", QStringLiteral("5\u212A")} << 2
-                                                 << QStringLiteral("not \"5\u212A\"");
+        QTest::newRow("days in fullwidth digits")
+            << QStringList{"--older-than", QStringLiteral("\uFF13\uFF10")} << 2 << "whole number of days";
+        QTest::newRow("days in Arabic-Indic digits")
+            << QStringList{"--older-than", QStringLiteral("\u0663\u0660")} << 2 << "whole number of days";
+        QTest::newRow("size with a Kelvin sign")
+            << QStringList{"--larger-than", QStringLiteral("5\u212A")} << 2 << QStringLiteral("not \"5\u212A\"");
         QTest::newRow("size without unit") << QStringList{"--larger-than", "1.5"} << 2 << "not \"1.5\"";
         QTest::newRow("size too large") << QStringList{"--larger-than", "20000000T"} << 2 << "not \"20000000T\"";
         QTest::newRow("hostile value escaped") << QStringList{"--larger-than", "\x1b[31m"} << 2 << "not \"\\x1b[31m\"";
         QTest::newRow("trash without filter") << QStringList{"--trash", m_developer} << 2 << "--trash needs a filter";
         QTest::newRow("print0 with json") << QStringList{"--print0", "--json"} << 2 << "cannot be combined";
-        QTest::newRow("print0 with trash") << QStringList{"--print0", "--trash", "--stale"} << 2
-                                           << "cannot be combined";
-        QTest::newRow("folder does not exist") << QStringList{m_dir.filePath("none")} << 2
-                                               << m_dir.filePath("none") + " does not exist";
+        QTest::newRow("print0 with trash")
+            << QStringList{"--print0", "--trash", "--stale"} << 2 << "cannot be combined";
+        QTest::newRow("folder does not exist")
+            << QStringList{m_dir.filePath("none")} << 2 << m_dir.filePath("none") + " does not exist";
         QTest::newRow("folder is a file") << QStringList{m_developer + "/CoreSimulator/Devices/A1B2/device.plist"} << 2
                                           << "device.plist is not a folder";
         QTest::newRow("no Xcode folder") << QStringList{m_developer + "/CoreSimulator"} << 2
@@ -697,7 +703,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(dir.errorString()));
         const QString developer = dir.filePath("Dev");
         Fixture::makeDir(developer + "/Xcode");
-        QVERIFY(QFile::setPermissions(developer, QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        QVERIFY(
+            QFile::setPermissions(developer, QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
         const QString report = unprivilegedCopy(dir);
         if (report.isEmpty() && ::access(QFile::encodeName(developer).constData(), R_OK) == 0)
             QSKIP("folder permissions do not hold for this user");
@@ -715,15 +722,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("selected");
 
         QTest::newRow("category") << QStringList{"--category", "archives"} << QStringList{"2026-01-02", "2026-01-03"};
-        QTest::newRow("two categories")
-            << QStringList{"--category", "archives", "--category", "derivedData", "--category", "archives"}
-            << QStringList{"Bare-5", "Gone-2", "Present-1", "Linked-3", "Dangling-4", "Binary-7", "Damaged-6",
-                           "Number-8", "Relative-9", "Unmounted-10", "2026-01-02", "2026-01-03"};
+        QTest::newRow("two categories") << QStringList{"--category",  "archives",   "--category",
+                                                       "derivedData", "--category", "archives"}
+                                        << QStringList{"Bare-5",     "Gone-2",       "Present-1",  "Linked-3",
+                                                       "Dangling-4", "Binary-7",     "Damaged-6",  "Number-8",
+                                                       "Relative-9", "Unmounted-10", "2026-01-02", "2026-01-03"};
         QTest::newRow("older than") << QStringList{"--older-than", "30"} << QStringList{"Gone-2", "2026-01-02"};
-        QTest::newRow("older than a few days") << QStringList{"--older-than", "5"}
-                                           << QStringList{"Gone-2", "Present-1", "2026-01-02"};
+        QTest::newRow("older than a few days")
+            << QStringList{"--older-than", "5"} << QStringList{"Gone-2", "Present-1", "2026-01-02"};
         QTest::newRow("larger than") << QStringList{"--larger-than", "1M"} << QStringList{"Bare-5", "2026-01-02"};
-        QTest::newRow("larger than bytes") << QStringList{"--larger-than", "2097152"} << QStringList{"Bare-5", "2026-01-02"};
+        QTest::newRow("larger than bytes")
+            << QStringList{"--larger-than", "2097152"} << QStringList{"Bare-5", "2026-01-02"};
         QTest::newRow("larger than everything") << QStringList{"--larger-than", "1.5g"} << QStringList{};
         QTest::newRow("stale") << QStringList{"--stale"} << QStringList{"Gone-2", "Dangling-4", "Binary-7"};
         QTest::newRow("stale and old") << QStringList{"--stale", "--older-than", "30"} << QStringList{"Gone-2"};
@@ -786,8 +795,8 @@ private Q_SLOTS:
         QTest::newRow("missing") << "Gone-2" << QJsonValue(gone) << QJsonValue(true);
         QTest::newRow("link to a present path")
             << "Linked-3" << QJsonValue(m_dir.filePath("Projects/Link.xcodeproj")) << QJsonValue(false);
-        QTest::newRow("link to nothing")
-            << "Dangling-4" << QJsonValue(m_dir.filePath("Projects/Dangling.xcodeproj")) << QJsonValue(true);
+        QTest::newRow("link to nothing") << "Dangling-4" << QJsonValue(m_dir.filePath("Projects/Dangling.xcodeproj"))
+                                         << QJsonValue(true);
         QTest::newRow("no info.plist") << "Bare-5" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
         QTest::newRow("damaged") << "Damaged-6" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
         QTest::newRow("binary") << "Binary-7" << QJsonValue(gone) << QJsonValue(true);
@@ -795,7 +804,8 @@ private Q_SLOTS:
         QTest::newRow("relative path") << "Relative-9" << QJsonValue("Projects/Present.xcodeproj")
                                        << QJsonValue(QJsonValue::Null);
         QTest::newRow("volume that is away")
-            << "Unmounted-10" << QJsonValue(m_dir.filePath("Offline/Work/App.xcodeproj")) << QJsonValue(QJsonValue::Null);
+            << "Unmounted-10" << QJsonValue(m_dir.filePath("Offline/Work/App.xcodeproj"))
+            << QJsonValue(QJsonValue::Null);
     }
     void staleness()
     {
@@ -866,7 +876,8 @@ private Q_SLOTS:
         const QString report = unprivilegedCopy(dir);
         if (!report.isEmpty()) {
             for (const QString &path : {home, developer + "/Xcode/Archives", movable})
-                QVERIFY(::chown(QFile::encodeName(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0);
+                QVERIFY(::chown(QFile::encodeName(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId)
+                        == 0);
         }
         QVERIFY(::chmod(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), 0555) == 0);
         if (report.isEmpty() && ::access(QFile::encodeName(developer + "/Xcode/DerivedData").constData(), W_OK) == 0)
@@ -891,7 +902,8 @@ private Q_SLOTS:
         QCOMPARE(result.value("selection").toObject().value("paths").toArray(), QJsonArray{pinned});
         const QString err = QString::fromUtf8(r.err);
         QVERIFY2(err.contains("brushwick-report: moved to the Trash: " + movable + "\n"), qPrintable(err));
-        QVERIFY2(err.contains("brushwick-report: The item \u201c" + pinned + "\u201d couldn\u2019t be moved to the Trash: Permission denied.\n"),
+        QVERIFY2(err.contains("brushwick-report: The item \u201c" + pinned
+                              + "\u201d couldn\u2019t be moved to the Trash: Permission denied.\n"),
                  qPrintable(err));
 
         // Nothing half-done: the pinned folder is whole, the moved one is in the home's Trash.

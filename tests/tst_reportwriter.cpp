@@ -26,7 +26,8 @@ private Q_SLOTS:
         QTest::newRow("units, either case, optional B") << "2gB" << std::optional(2 * gib);
         QTest::newRow("fraction") << "1.5K" << std::optional<quint64>(1536);
         QTest::newRow("fraction rounded down") << "0.001K" << std::optional<quint64>(1);
-        QTest::newRow("fraction just under a whole") << "1.99999999999999999999T" << std::optional((quint64(2) << 40) - 1);
+        QTest::newRow("fraction just under a whole")
+            << "1.99999999999999999999T" << std::optional((quint64(2) << 40) - 1);
         QTest::newRow("largest in T") << "16777215T" << std::optional(quint64(16777215) << 40);
         QTest::newRow("beyond 64 bits in T") << "16777216T" << refused;
         QTest::newRow("fraction of a byte") << "0.5" << refused;
@@ -101,7 +102,8 @@ private Q_SLOTS:
         QFETCH(bool, dateKnown);
         QFETCH(bool, selected);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        AnalysisItem item = AnalysisItem::make("/d/Xcode/DerivedData/P", "P", 0, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), {});
+        AnalysisItem item =
+            AnalysisItem::make("/d/Xcode/DerivedData/P", "P", 0, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), {});
         item.totalSize = sizeKnown ? 5000 : 0;
         item.sizeKnown = sizeKnown;
         item.modifyDateKnown = dateKnown;
@@ -122,17 +124,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("plain text") << QStringLiteral("Caf\u00E9 \U0001F4C1 <b>") << QStringLiteral("Caf\u00E9 \U0001F4C1 <b>");
+        QTest::newRow("plain text") << QStringLiteral("Caf\u00E9 \U0001F4C1 <b>")
+                                    << QStringLiteral("Caf\u00E9 \U0001F4C1 <b>");
         QTest::newRow("escape character") << QStringLiteral("a\x1b[31mb") << QStringLiteral("a\\x1b[31mb");
         QTest::newRow("backslash") << QStringLiteral("a\\x1b") << QStringLiteral("a\\\\x1b");
         QTest::newRow("newline and tab") << QStringLiteral("a\nb\tc\rd") << QStringLiteral("a\\nb\\tc\\x0dd");
         QTest::newRow("C1 control") << QStringLiteral("a\u0085b\u009b") << QStringLiteral("a\\u0085b\\u009b");
         QTest::newRow("byte not UTF-8") << PathCodec::decode(QByteArray("a\x85\xff")) << QStringLiteral("a\\x85\\xff");
-        QTest::newRow("right-to-left override") << QStringLiteral("abc\u202Etxt.exe") << QStringLiteral("abc\\u202etxt.exe");
-        QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069");
-        QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\\u2028b\\u2029c");
-        QTest::newRow("byte-order mark and zero width") << QStringLiteral("\uFEFFProj\u200B") << QStringLiteral("\\ufeffProj\\u200b");
-        QTest::newRow("format character above U+FFFF") << QStringLiteral("a\U000E0001b") << QStringLiteral("a\\U000e0001b");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("abc\u202Etxt.exe") << QStringLiteral("abc\\u202etxt.exe");
+        QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069")
+                                  << QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\\u2028b\\u2029c");
+        QTest::newRow("byte-order mark and zero width")
+            << QStringLiteral("\uFEFFProj\u200B") << QStringLiteral("\\ufeffProj\\u200b");
+        QTest::newRow("format character above U+FFFF")
+            << QStringLiteral("a\U000E0001b") << QStringLiteral("a\\U000e0001b");
     }
     void printableEscapes()
     {
@@ -145,7 +153,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("plain") << QStringLiteral("Caf\u00E9 \U0001F4C1") << QByteArray("\"Caf\xC3\xA9 \xF0\x9F\x93\x81\"");
+        QTest::newRow("plain") << QStringLiteral("Caf\u00E9 \U0001F4C1")
+                               << QByteArray("\"Caf\xC3\xA9 \xF0\x9F\x93\x81\"");
         QTest::newRow("quotes and controls") << QStringLiteral("\"\\\n\x1b") << QByteArray("\"\\\"\\\\\\n\\u001b\"");
         QTest::newRow("byte not UTF-8") << PathCodec::decode(QByteArray("a\xff")) << QByteArray("\"a\\udcff\"");
         // Some readers drop a byte-order mark at the start of a string.

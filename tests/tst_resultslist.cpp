@@ -4,8 +4,8 @@
 #include "model/analysis.h"
 #include "model/formatting.h"
 #include "support/fixture.h"
-#include "support/screenshots.h"
 #include "support/revealrecorder.h"
+#include "support/screenshots.h"
 #include "support/temporaryhome.h"
 #include "ui/itemrow.h"
 #include "ui/resultslistview.h"
@@ -21,13 +21,13 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QStyleHints>
-#include <QWindow>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 namespace {
 
@@ -226,21 +226,21 @@ private Q_SLOTS:
     void rowsAlwaysShowTheAnalysis_data()
     {
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("flat run")
-            << QStringList{"+A 5", "show", "+B 10", "+C 10", "show", "+D 1", "+E 7", "fail", "show", "+F 12", "sort"};
-        QTest::newRow("grouped run") << QStringList{"+a 3 x", "show", "+b 7 y", "+c 6 x", "show", "+d 9 x",
-                                                    "+u 4", "+e 1 z", "sort", "+f 2 z"};
+        QTest::newRow("flat run") << QStringList{"+A 5", "show", "+B 10", "+C 10", "show", "+D 1",
+                                                 "+E 7", "fail", "show",  "+F 12", "sort"};
+        QTest::newRow("grouped run") << QStringList{"+a 3 x", "show", "+b 7 y", "+c 6 x", "show",
+                                                    "+d 9 x", "+u 4", "+e 1 z", "sort",   "+f 2 z"};
         QTest::newRow("groups come to a flat list")
             << QStringList{"+A 5", "+B 3", "show", "+c 4 x", "+d 8 x", "show", "+E 9", "+f 1 y"};
         QTest::newRow("trash and undo, flat") << QStringList{"+A 30", "+B 20", "+C 10", "+D 20", "show", "-B", "-A",
-                                                             "+E 25", "^B", "-E", "show", "^A", "-D", "-B"};
-        QTest::newRow("trash and undo, grouped") << QStringList{"+A 30 x", "+B 20 x", "+C 20 y", "+D 10 x", "show",
-                                                                "-B", "-C", "+E 40 y", "^C", "^B", "-E", "show",
-                                                                "sort", "-A"};
+                                                             "+E 25", "^B",    "-E",    "show",  "^A",   "-D", "-B"};
+        QTest::newRow("trash and undo, grouped")
+            << QStringList{"+A 30 x", "+B 20 x", "+C 20 y", "+D 10 x", "show", "-B",   "-C",
+                           "+E 40 y", "^C",      "^B",      "-E",      "show", "sort", "-A"};
         QTest::newRow("undo after the groups went")
             << QStringList{"+A 30 x", "+B 20 y", "+C 5 y", "show", "-B", "groups=", "^B", "+D 1 y"};
-        QTest::newRow("a new run empties the lists") << QStringList{"+A 5 x", "+B 3 y", "+C 4", "show", "items=",
-                                                                    "groups=", "+D 2 y", "+E 1", "items=", "items="};
+        QTest::newRow("a new run empties the lists") << QStringList{
+            "+A 5 x", "+B 3 y", "+C 4", "show", "items=", "groups=", "+D 2 y", "+E 1", "items=", "items="};
         QTest::newRow("groups emptied in place") << QStringList{"+a 3 x", "+b 7 y", "show", "ungroup", "+c 6 x", "-b"};
         // Each new item between two shown ones: more places than are
         // inserted one by one.
@@ -274,8 +274,10 @@ private Q_SLOTS:
             if (!leavesOutOnly(shownRows(model), analysisRows(analysis)))
                 fault(when + QStringLiteral(": rows not the analysis's"));
         };
-        connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, [&] { check(QStringLiteral("before insertion")); });
-        connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [&] { check(QStringLiteral("before removal")); });
+        connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [&] { check(QStringLiteral("before insertion")); });
+        connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [&] { check(QStringLiteral("before removal")); });
         connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [&] { check(QStringLiteral("before reset")); });
         connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
             const QStringList now = shownRows(model);
@@ -346,12 +348,14 @@ private Q_SLOTS:
     void currentRowStaysOnItsItem()
     {
         QFETCH(bool, grouped);
-        const QString folder = m_dir.path() + (grouped ? QStringLiteral("/current-grouped") : QStringLiteral("/current-flat"));
+        const QString folder =
+            m_dir.path() + (grouped ? QStringLiteral("/current-grouped") : QStringLiteral("/current-flat"));
         Analysis analysis(AnalysisGroup::deviceSupport);
         QHash<QString, AnalysisItem> made;
         const auto add = [&](const QString &name, quint64 size) {
             Fixture::makeDir(folder + QLatin1Char('/') + name);
-            made.insert(name, item(name, size, grouped ? std::optional<QString>(QStringLiteral("g")) : std::nullopt, folder));
+            made.insert(name,
+                        item(name, size, grouped ? std::optional<QString>(QStringLiteral("g")) : std::nullopt, folder));
             analysis.addItem(made[name]);
         };
         for (const char *name : {"A", "B", "C", "D"})
@@ -516,8 +520,8 @@ private Q_SLOTS:
         ShownList list(analysis);
         QVERIFY(QTest::qWaitForWindowExposed(&list.view));
         QWindow *window = list.view.window()->windowHandle();
-        const QPoint at = list.viewport()->mapTo(list.view.window(),
-                                                 list.view.trashButtonRect(list.view.model()->index(0)).center());
+        const QPoint at =
+            list.viewport()->mapTo(list.view.window(), list.view.trashButtonRect(list.view.model()->index(0)).center());
 
         if (how == QLatin1String("double")) {
             // Through the window system, which makes the double-click event.
@@ -525,10 +529,10 @@ private Q_SLOTS:
         } else {
             const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
             const auto send = [&](QEvent::Type type, quint64 time) {
-                QMouseEvent event(type, QPointF(list.viewport()->mapFrom(list.view.window(), at)),
-                                  list.viewport()->mapToGlobal(QPointF(list.viewport()->mapFrom(list.view.window(), at))),
-                                  Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                                  {});
+                QMouseEvent event(
+                    type, QPointF(list.viewport()->mapFrom(list.view.window(), at)),
+                    list.viewport()->mapToGlobal(QPointF(list.viewport()->mapFrom(list.view.window(), at))),
+                    Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
                 event.setTimestamp(time);
                 QApplication::sendEvent(list.viewport(), &event);
             };
@@ -536,8 +540,8 @@ private Q_SLOTS:
             send(QEvent::MouseButtonPress, start);
             send(QEvent::MouseButtonRelease, start + 5);
             QCoreApplication::processEvents();
-            const quint64 second = how == QLatin1String("quick") ? start + 5 + quint64(interval) / 2
-                                                                 : start + 5 + quint64(interval) + 1;
+            const quint64 second =
+                how == QLatin1String("quick") ? start + 5 + quint64(interval) / 2 : start + 5 + quint64(interval) + 1;
             send(QEvent::MouseButtonPress, second);
             send(QEvent::MouseButtonRelease, second + 5);
         }
@@ -585,7 +589,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expected");
         QTest::newRow("folder") << QStringLiteral("Devices/A1B2") << QStringLiteral("Devices/A1B2");
-        QTest::newRow("folder with trailing slash") << QStringLiteral("Devices/A1B2/") << QStringLiteral("Devices/A1B2");
+        QTest::newRow("folder with trailing slash")
+            << QStringLiteral("Devices/A1B2/") << QStringLiteral("Devices/A1B2");
         QTest::newRow("file") << QStringLiteral("dyld/runtime.x") << QStringLiteral("dyld");
     }
     void revealOpensTheItemsFolder()

@@ -29,9 +29,9 @@
 #include <QTest>
 
 #include <cerrno>
-#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +88,8 @@ QString homeTrash()
 QString trashedEntry(const QString &trash, const QString &name)
 {
     const QDir files(trash + QStringLiteral("/files"));
-    for (const QString &entry : files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QString &entry :
+         files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (entry == name || entry.startsWith(name + QLatin1Char('.')) || entry.startsWith(name + QLatin1Char(' ')))
             return files.filePath(entry);
     }
@@ -97,7 +98,7 @@ QString trashedEntry(const QString &trash, const QString &name)
 
 bool exists(const QString &path)
 {
-    struct stat st {};
+    struct stat st{};
     return ::lstat(PathCodec::encode(path).constData(), &st) == 0;
 }
 
@@ -122,10 +123,12 @@ struct Snapshot {
     qint64 analyzedCount;
 
     explicit Snapshot(const Analysis &a)
-        : items(a.items()), groups(a.groupedItems()), totalSize(a.totalSize()), itemsCount(a.itemsCount()),
-          analyzedCount(a.analyzedCount())
-    {
-    }
+        : items(a.items())
+        , groups(a.groupedItems())
+        , totalSize(a.totalSize())
+        , itemsCount(a.itemsCount())
+        , analyzedCount(a.analyzedCount())
+    {}
     bool operator==(const Snapshot &) const = default;
 };
 
@@ -156,10 +159,18 @@ enum class Change {
 
 enum class Unsafe { trashIsLink, trashIsOwnLinkToOthers, filesIsLink, infoIsFile, trashOwnedByOther };
 // What the top of another file system holds before the move.
-enum class TopSetup { nothing, stickyShared, sharedNotSticky, sharedIsLink, sharedUserFolderOfOther, ownIsLink, ownOfOther };
+enum class TopSetup {
+    nothing,
+    stickyShared,
+    sharedNotSticky,
+    sharedIsLink,
+    sharedUserFolderOfOther,
+    ownIsLink,
+    ownOfOther
+};
 
-using Fixture::TestMount;
 using Fixture::bytesOf;
+using Fixture::TestMount;
 
 // The entries of a folder by bytes (names need not be UTF-8), sorted.
 QList<QByteArray> entriesOf(const QByteArray &folder)
@@ -203,8 +214,8 @@ QByteArray readBytes(const QByteArray &path)
 // A folder `path` (parents made) holding a file "marker" with `marker` in it.
 bool makeMarkedFolder(const QByteArray &path, const QByteArray &marker)
 {
-    return QDir().mkpath(PathCodec::decode(path).section(QLatin1Char('/'), 0, -2)) && ::mkdir(path.constData(), 0755) == 0 &&
-           writeBytes(path + "/marker", marker);
+    return QDir().mkpath(PathCodec::decode(path).section(QLatin1Char('/'), 0, -2))
+           && ::mkdir(path.constData(), 0755) == 0 && writeBytes(path + "/marker", marker);
 }
 
 // Every entry below `root`, sorted, one line each: its path from `root`,
@@ -219,7 +230,7 @@ QList<QByteArray> treeOf(const QByteArray &root)
         for (const QByteArray &name : entriesOf(root + relative)) {
             const QByteArray path = relative + '/' + name;
             const QByteArray full = root + path;
-            struct stat st {};
+            struct stat st{};
             if (::lstat(full.constData(), &st) != 0)
                 continue;
             QByteArray content;
@@ -251,7 +262,8 @@ struct TrashInfo {
 TrashInfo readInfo(const QByteArray &infoFile)
 {
     static const QRegularExpression format(QStringLiteral(
-        "\\A\\[Trash Info\\]\\nPath=([A-Za-z0-9%/._~-]+)\\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\\n\\z"));
+        "\\A\\[Trash "
+        "Info\\]\\nPath=([A-Za-z0-9%/._~-]+)\\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\\n\\z"));
     TrashInfo info;
     const auto match = format.match(QString::fromLatin1(readBytes(infoFile)));
     if (!match.hasMatch())
@@ -289,7 +301,8 @@ std::optional<ListOutput> trashList()
     lister.start(program, {});
     if (!lister.waitForFinished(60000))
         return ListOutput{};
-    return ListOutput{QString::fromUtf8(lister.readAllStandardOutput()), QString::fromUtf8(lister.readAllStandardError())};
+    return ListOutput{QString::fromUtf8(lister.readAllStandardOutput()),
+                      QString::fromUtf8(lister.readAllStandardError())};
 }
 
 // Writes into `folder` until the file system has no block left: one large
@@ -306,7 +319,8 @@ bool fillFileSystem(const QByteArray &folder)
     const bool full = errno == ENOSPC;
     ::close(fd);
     for (int i = 0; i < 256; ++i) {
-        const int small = ::open((folder + "/filler-" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int small =
+            ::open((folder + "/filler-" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (small < 0)
             break;
         const bool wrote = ::write(small, "f", 1) == 1 && ::fsync(small) == 0;
@@ -336,8 +350,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_root = m_dir.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction()) +
-                 QStringLiteral("-") + QString::number(++m_run);
+        m_root = m_dir.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction())
+                 + QStringLiteral("-") + QString::number(++m_run);
         Fixture::makeDir(m_root);
         // Read on every move, so each test (and row) gets an empty home trash.
         // In the temporary home, which is removed by bytes: trashed names
@@ -368,7 +382,8 @@ private Q_SLOTS:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
-        const QString dataHome = withXdgDataHome ? home + QStringLiteral("/xdg-data") : home + QStringLiteral("/.local/share");
+        const QString dataHome =
+            withXdgDataHome ? home + QStringLiteral("/xdg-data") : home + QStringLiteral("/.local/share");
         if (withXdgDataHome)
             env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         else
@@ -440,7 +455,7 @@ private Q_SLOTS:
         QVERIFY(!exists(path));
         const QByteArray trash = PathCodec::encode(homeTrash());
         const QByteArray trashedBytes = trash + "/files/" + name;
-        struct stat st {};
+        struct stat st{};
         QVERIFY2(::lstat(trashedBytes.constData(), &st) == 0 && S_ISDIR(st.st_mode), trashedBytes.constData());
 
         const TrashInfo info = readInfo(trash + "/info/" + name + ".trashinfo");
@@ -586,7 +601,8 @@ private Q_SLOTS:
         QVERIFY(exists(stray));
         QVERIFY(Snapshot(analysis) == before);
         QCOMPARE(console.lines.size(), 2);
-        QVERIFY2(console.lines[0].contains(QLatin1String("not among the analysed items")), qPrintable(console.lines[0]));
+        QVERIFY2(console.lines[0].contains(QLatin1String("not among the analysed items")),
+                 qPrintable(console.lines[0]));
     }
 
     // Two folders whose names differ only in normalisation are two items on
@@ -691,14 +707,15 @@ private Q_SLOTS:
         const QString linkInside = QStringLiteral("DerivedData\u201D, a link inside the developer folder");
         QTest::newRow("nothing changed: both move") << int(Change::none) << false << QString();
         QTest::newRow("folder swapped for a link") << int(Change::folderSwappedForLink) << false << linkInside;
-        QTest::newRow("folder swapped for a link, unprivileged") << int(Change::folderSwappedForLink) << true << linkInside;
+        QTest::newRow("folder swapped for a link, unprivileged")
+            << int(Change::folderSwappedForLink) << true << linkInside;
         QTest::newRow("folder exchanged with another") << int(Change::folderExchanged) << false << changed;
         QTest::newRow("item replaced") << int(Change::itemReplaced) << false << changed;
         QTest::newRow("as root, the owner swaps in a link") << int(Change::ownerSwapsInLink) << false << linkInside;
-        QTest::newRow("as root, the owner's link was there before") << int(Change::ownerPlantedLinkBefore) << false
-                                                                    << linkInside;
-        QTest::newRow("developer folder behind a link of ours: both move") << int(Change::behindOwnLink) << false
-                                                                          << QString();
+        QTest::newRow("as root, the owner's link was there before")
+            << int(Change::ownerPlantedLinkBefore) << false << linkInside;
+        QTest::newRow("developer folder behind a link of ours: both move")
+            << int(Change::behindOwnLink) << false << QString();
         QTest::newRow("as root, developer folder behind another user's link")
             << int(Change::behindOthersLink) << false << QStringLiteral("a link that belongs to another user");
     }
@@ -733,7 +750,8 @@ private Q_SLOTS:
                             QDirIterator::Subdirectories);
             bool ok = ::lchown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0;
             while (it.hasNext())
-                ok = ::lchown(bytesOf(it.next()).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0 && ok;
+                ok = ::lchown(bytesOf(it.next()).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId) == 0
+                     && ok;
             return ok;
         };
         if (unprivileged)
@@ -744,7 +762,9 @@ private Q_SLOTS:
         }
         const QString moved = derived + QStringLiteral(".before");
         // The owner's own hands: as that user when the developer folder is theirs.
-        const auto asOwner = [&](const std::function<int()> &fn) { return ownerIsOther ? Fixture::runUnprivileged(fn) : fn(); };
+        const auto asOwner = [&](const std::function<int()> &fn) {
+            return ownerIsOther ? Fixture::runUnprivileged(fn) : fn();
+        };
         const auto swapForLink = [&] {
             return ::rename(bytesOf(derived).constData(), bytesOf(moved).constData()) == 0
                            && ::symlink(bytesOf(other).constData(), bytesOf(derived).constData()) == 0
@@ -782,13 +802,15 @@ private Q_SLOTS:
             break;
         case Change::folderExchanged:
             QVERIFY(::renameat2(AT_FDCWD, bytesOf(derived).constData(), AT_FDCWD, bytesOf(other).constData(),
-                                RENAME_EXCHANGE) == 0);
+                                RENAME_EXCHANGE)
+                    == 0);
             break;
         case Change::itemReplaced:
             QVERIFY(QDir().rename(derived + QStringLiteral("/Shop-1"), derived + QStringLiteral("/Shop-1.old")));
             QVERIFY(QDir().rename(derived + QStringLiteral("/Tiny-2"), derived + QStringLiteral("/Tiny-2.old")));
             for (const QString &name : names)
-                Fixture::writeFile(derived + QLatin1Char('/') + name + QStringLiteral("/marker"), QByteArray("not yours"));
+                Fixture::writeFile(derived + QLatin1Char('/') + name + QStringLiteral("/marker"),
+                                   QByteArray("not yours"));
             break;
         }
 
@@ -868,8 +890,9 @@ private Q_SLOTS:
             top = folder = image->mountPoint();
         } else {
             top = QStringLiteral("/dev/shm");
-            struct stat shmStat {}, homeStat {};
-            if (::stat("/dev/shm", &shmStat) != 0 || ::stat(QFile::encodeName(QDir::homePath()).constData(), &homeStat) != 0)
+            struct stat shmStat{}, homeStat{};
+            if (::stat("/dev/shm", &shmStat) != 0
+                || ::stat(QFile::encodeName(QDir::homePath()).constData(), &homeStat) != 0)
                 QSKIP("no /dev/shm here");
             if (shmStat.st_dev == homeStat.st_dev)
                 QSKIP("/dev/shm is on the same file system as the home folder here");
@@ -910,8 +933,8 @@ private Q_SLOTS:
         QCOMPARE(data.readAll(), QByteArray("keep me"));
         QVERIFY(analysis.items().isEmpty());
         QCOMPARE(analysis.totalSize(), 0u);
-        QVERIFY(QFileInfo::exists(topTrash + QStringLiteral("/info/") + QFileInfo(trashed).fileName() +
-                                  QStringLiteral(".trashinfo")));
+        QVERIFY(QFileInfo::exists(topTrash + QStringLiteral("/info/") + QFileInfo(trashed).fileName()
+                                  + QStringLiteral(".trashinfo")));
     }
 
     // A full file system: the info file cannot be written, so the item is
@@ -1003,7 +1026,8 @@ private Q_SLOTS:
         for (int i = 0; i < 127; ++i)
             accents += "\xc3\xa9"; // é, two bytes: a cut at 245 would split one
         QTest::newRow("254 bytes of two-byte letters") << accents << QByteArray() << false;
-        QTest::newRow("255 bytes with an extension") << QByteArray(248, 'c') + ".tar.gz" << QByteArray(".tar.gz") << false;
+        QTest::newRow("255 bytes with an extension")
+            << QByteArray(248, 'c') + ".tar.gz" << QByteArray(".tar.gz") << false;
         QTest::newRow("250 bytes on a top-directory trash") << QByteArray(250, 'd') << QByteArray() << true;
     }
     void longNamesAreShortenedInTheTrash()
@@ -1047,7 +1071,8 @@ private Q_SLOTS:
         const auto listed = trashList();
         if (!listed)
             QSKIP("trash-list (trash-cli) is not installed; the info file was checked above");
-        QVERIFY2(listed->out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')), qPrintable(listed->out + listed->err));
+        QVERIFY2(listed->out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')),
+                 qPrintable(listed->out + listed->err));
     }
 
     // A name already taken in the Trash, by an earlier item, by a stray
@@ -1184,7 +1209,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("setup");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("Trash is a link of someone else's") << int(Unsafe::trashIsLink) << "is a link that belongs to someone else";
+        QTest::newRow("Trash is a link of someone else's")
+            << int(Unsafe::trashIsLink) << "is a link that belongs to someone else";
         QTest::newRow("Trash a link of ours to someone else's folder")
             << int(Unsafe::trashIsOwnLinkToOthers) << "belongs to someone else";
         QTest::newRow("Trash/files is a link") << int(Unsafe::filesIsLink) << "files\u201D is a link";
@@ -1199,8 +1225,9 @@ private Q_SLOTS:
         const QString elsewhere = m_root + QStringLiteral("/elsewhere");
         Fixture::makeDir(elsewhere);
         const auto giveAway = [](const QString &path, bool link) {
-            const int given = link ? ::lchown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId)
-                                   : ::chown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId);
+            const int given =
+                link ? ::lchown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId)
+                     : ::chown(bytesOf(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId);
             return given == 0;
         };
         switch (Unsafe(setup)) {
@@ -1280,7 +1307,8 @@ private Q_SLOTS:
         QTest::newRow("sticky .Trash") << int(TopSetup::stickyShared) << shared;
         QTest::newRow(".Trash without the sticky bit") << int(TopSetup::sharedNotSticky) << own;
         QTest::newRow(".Trash a link to a sticky folder") << int(TopSetup::sharedIsLink) << own;
-        QTest::newRow("sticky .Trash whose user folder is someone else's") << int(TopSetup::sharedUserFolderOfOther) << own;
+        QTest::newRow("sticky .Trash whose user folder is someone else's")
+            << int(TopSetup::sharedUserFolderOfOther) << own;
         QTest::newRow(".Trash-uid a link") << int(TopSetup::ownIsLink) << QString();
         QTest::newRow(".Trash-uid someone else's") << int(TopSetup::ownOfOther) << QString();
     }
@@ -1335,7 +1363,7 @@ private Q_SLOTS:
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
         QVERIFY(!exists(path));
         const QByteArray trash = top + '/' + bytesOf(expectedTrash);
-        struct stat st {};
+        struct stat st{};
         QVERIFY(::lstat(trash.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid());
         QCOMPARE(st.st_mode & 07777, mode_t(0700));
         QCOMPARE(readBytes(trash + "/files/Archive-1/data"), QByteArray("keep me"));
@@ -1343,7 +1371,8 @@ private Q_SLOTS:
         QVERIFY(info.complete);
         QCOMPARE(info.path, QByteArray("Archives/2023/Archive-1"));
         if (const auto listed = trashList())
-            QVERIFY2(listed->out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')), qPrintable(listed->out + listed->err));
+            QVERIFY2(listed->out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')),
+                     qPrintable(listed->out + listed->err));
     }
 
     // The info file is written, then the move fails: the info file goes
@@ -1398,7 +1427,8 @@ private Q_SLOTS:
                 return 2;
             if (readBytes(item + "/marker") != "keep me")
                 return 3;
-            if (entriesOf(data + "/Trash/info") != QList<QByteArray>() || entriesOf(data + "/Trash/files") != QList<QByteArray>())
+            if (entriesOf(data + "/Trash/info") != QList<QByteArray>()
+                || entriesOf(data + "/Trash/files") != QList<QByteArray>())
                 return 4;
             return entriesOf(data + "/Trash") == QList<QByteArray>{"files", "info"} ? 0 : 5;
         };
@@ -1480,14 +1510,16 @@ private Q_SLOTS:
         const int taken = int(RestoreError::Kind::taken), gone = int(RestoreError::Kind::gone),
                   other = int(RestoreError::Kind::other);
         QTest::newRow("path taken") << int(Obstacle::pathTaken) << taken << "something else now stands at its place";
-        QTest::newRow("entry taken out of the Trash") << int(Obstacle::entryEmptied) << gone << "no longer in the Trash";
-        QTest::newRow("entry replaced in the Trash") << int(Obstacle::entryReplaced) << gone
-                                                     << "another item has taken its place in the Trash";
-        QTest::newRow("trash files folder made anew") << int(Obstacle::filesFolderReplaced) << gone
-                                                      << "is not the one it was moved into";
-        QTest::newRow("folder swapped for a link") << int(Obstacle::folderSwappedForLink) << other
-                                                   << "DerivedData\u201D, a link inside the developer folder";
-        QTest::newRow("folder removed") << int(Obstacle::folderRemoved) << other << "DerivedData\u201D no longer exists";
+        QTest::newRow("entry taken out of the Trash")
+            << int(Obstacle::entryEmptied) << gone << "no longer in the Trash";
+        QTest::newRow("entry replaced in the Trash")
+            << int(Obstacle::entryReplaced) << gone << "another item has taken its place in the Trash";
+        QTest::newRow("trash files folder made anew")
+            << int(Obstacle::filesFolderReplaced) << gone << "is not the one it was moved into";
+        QTest::newRow("folder swapped for a link")
+            << int(Obstacle::folderSwappedForLink) << other << "DerivedData\u201D, a link inside the developer folder";
+        QTest::newRow("folder removed") << int(Obstacle::folderRemoved) << other
+                                        << "DerivedData\u201D no longer exists";
     }
     void refusedPutBackChangesNothing()
     {
@@ -1501,8 +1533,10 @@ private Q_SLOTS:
         QVERIFY(makeMarkedFolder(derived + "/Tiny-2", "tiny"));
         QVERIFY(makeMarkedFolder(other + "/Elsewhere", "not yours"));
         Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(item(PathCodec::decode(derived + "/Shop-1"), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
-        analysis.addItem(item(PathCodec::decode(derived + "/Tiny-2"), 10, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        analysis.addItem(
+            item(PathCodec::decode(derived + "/Shop-1"), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        analysis.addItem(
+            item(PathCodec::decode(derived + "/Tiny-2"), 10, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
         const AnalysisItem shop = analysis.items().at(0);
         const auto moved = moveItemToTrash(analysis, shop);
         QVERIFY(moved.has_value());
@@ -1541,9 +1575,10 @@ private Q_SLOTS:
         QVERIFY(!restored.has_value());
         const RestoreError &error = restored.error();
         QCOMPARE(int(error.kind), kind);
-        QVERIFY2(error.error.description.startsWith(
-                     QStringLiteral("The item \u201C%1\u201D couldn\u2019t be put back from the Trash: ").arg(shop.path)),
-                 qPrintable(error.error.description));
+        QVERIFY2(
+            error.error.description.startsWith(
+                QStringLiteral("The item \u201C%1\u201D couldn\u2019t be put back from the Trash: ").arg(shop.path)),
+            qPrintable(error.error.description));
         QVERIFY2(error.error.description.contains(reason), qPrintable(error.error.description));
         QVERIFY2(error.error.fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=")),
                  qPrintable(error.error.fullDescription));
@@ -1609,7 +1644,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("kept");
         QTest::newRow("path taken: kept") << int(Obstacle::pathTaken) << int(RestoreError::Kind::taken) << true;
-        QTest::newRow("gone from the Trash: dropped") << int(Obstacle::entryEmptied) << int(RestoreError::Kind::gone) << false;
+        QTest::newRow("gone from the Trash: dropped")
+            << int(Obstacle::entryEmptied) << int(RestoreError::Kind::gone) << false;
         QTest::newRow("analysis gone: dropped") << -1 << int(RestoreError::Kind::other) << false;
     }
     void undoKeepsOnlyWhatMayComeBack()

@@ -108,7 +108,7 @@ class TestWelcome : public QObject
         m_defaults->setBytes(FileHelper::bookmarkKey(folder), *bookmark);
     }
 
-    template<typename T = QWidget>
+    template <typename T = QWidget>
     [[nodiscard]] T *part(const char *name) const
     {
         auto *widget = m_page->findChild<T *>(QString::fromLatin1(name));
@@ -218,10 +218,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("analyzedCounts");
         QTest::addColumn<QList<int>>("sizes");
         QTest::addColumn<double>("progress");
-        QTest::newRow("nothing found") << QList<int>{0, 0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0}
-                                       << QList<int>{} << 0.0;
-        QTest::newRow("3 of 8") << QList<int>{4, 0, 4, 0, 0, 0} << QList<int>{2, 0, 1, 0, 0, 0}
-                                << QList<int>{1000, 24} << 0.375;
+        QTest::newRow("nothing found") << QList<int>{0, 0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0} << QList<int>{}
+                                       << 0.0;
+        QTest::newRow("3 of 8") << QList<int>{4, 0, 4, 0, 0, 0} << QList<int>{2, 0, 1, 0, 0, 0} << QList<int>{1000, 24}
+                                << 0.375;
         QTest::newRow("all measured") << QList<int>{1, 0, 0, 0, 0, 2} << QList<int>{1, 0, 0, 0, 0, 2}
                                       << QList<int>{2048, 1024, 1024} << 1.0;
     }
@@ -321,7 +321,8 @@ private Q_SLOTS:
         QCOMPARE(modifier->look(), UiStyle::ButtonLook::pressed);
         QCOMPARE(capsuleNow(), UiStyle::capsuleColor(UiStyle::ButtonLook::pressed));
         QMouseEvent drag(QEvent::MouseMove, QPointF(label->width() + 20, inside.y()),
-                         label->mapToGlobal(QPointF(label->width() + 20, inside.y())), Qt::NoButton, Qt::LeftButton, {});
+                         label->mapToGlobal(QPointF(label->width() + 20, inside.y())), Qt::NoButton, Qt::LeftButton,
+                         {});
         QApplication::sendEvent(label, &drag);
         QCOMPARE(modifier->look(), UiStyle::ButtonLook::normal);
         QSignalSpy released(modifier, &ButtonModifier::tapped);
@@ -420,11 +421,12 @@ private Q_SLOTS:
         const QRect pathLine = part("selectedPathLabel")->geometry();
         const QRect linkLine = part("changeLocationLink")->geometry();
         QVERIFY(linkLine.top() - pathLine.bottom() > 5);
-        const QPoint pos = where == QLatin1String("path line") ? pathLine.center()
-            : where == QLatin1String("link line")              ? linkLine.center()
-            : where == QLatin1String("gap between lines") ? QPoint(block->width() / 2, (pathLine.bottom() + linkLine.top()) / 2)
-            : where == QLatin1String("top left")               ? QPoint(0, 0)
-                                                               : QPoint(block->width() - 1, block->height() - 1);
+        const QPoint pos = where == QLatin1String("path line")   ? pathLine.center()
+                           : where == QLatin1String("link line") ? linkLine.center()
+                           : where == QLatin1String("gap between lines")
+                               ? QPoint(block->width() / 2, (pathLine.bottom() + linkLine.top()) / 2)
+                           : where == QLatin1String("top left") ? QPoint(0, 0)
+                                                                : QPoint(block->width() - 1, block->height() - 1);
         QCOMPARE(block->childAt(pos) == nullptr || where.contains(QLatin1String("line")), true);
         click(block, pos);
 

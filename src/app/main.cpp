@@ -1,8 +1,8 @@
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/localized.h"
-#include "version.h"
 #include "ui/mainwindow.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -35,8 +35,8 @@ bool wantsTextOnly(int argc, char *argv[])
         const QByteArrayView argument(argv[i]);
         if (argument == "--")
             break;
-        if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all"
-            || argument == "-v" || argument == "--version")
+        if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" || argument == "-v"
+            || argument == "--version")
             return true;
     }
     return false;

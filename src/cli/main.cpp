@@ -100,7 +100,7 @@ public:
     StopSignalsHeld()
     {
         for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            struct sigaction action {};
+            struct sigaction action{};
             action.sa_handler = noteStopSignal;
             action.sa_flags = SA_RESTART;
             sigemptyset(&action.sa_mask);
@@ -126,8 +126,8 @@ public:
 
 private:
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction m_previous[std::size(kSignals)] {};
-    bool m_installed[std::size(kSignals)] {};
+    struct sigaction m_previous[std::size(kSignals)]{};
+    bool m_installed[std::size(kSignals)]{};
 };
 
 // Ends the process by `signal` itself, as it would have without the hold,
@@ -165,7 +165,7 @@ std::optional<QString> folderProblem(const QString &folder)
     const QByteArray bytes = PathCodec::encode(folder);
     if (bytes.isEmpty() || bytes.contains('\0'))
         return QStringLiteral("does not exist");
-    struct stat status {};
+    struct stat status{};
     if (::stat(bytes.constData(), &status) != 0) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR)

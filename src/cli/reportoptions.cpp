@@ -100,8 +100,9 @@ Parsed parse(const QStringList &arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("Print one JSON object instead of text; its fields are in man brushwick-report."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("Print one JSON object instead of text; its fields are in man brushwick-report."));
     const QCommandLineOption print0(QStringLiteral("print0"),
                                     QStringLiteral("Print only the selected paths, each followed by a NUL byte, "
                                                    "for xargs -0. Without a filter, every item."));

@@ -147,9 +147,9 @@ QString printable(const QString &value)
             out += QStringLiteral("\\x") + hex(c - 0xdc00, 2);
         } else if ((c >= 0x80 && c < 0xa0) || QChar::isSurrogate(c)) {
             out += QStringLiteral("\\u") + hex(c, 4);
-        } else if (const auto category = QChar::category(c);
-                   category == QChar::Other_Format || category == QChar::Separator_Line
-                   || category == QChar::Separator_Paragraph) {
+        } else if (const auto category = QChar::category(c); category == QChar::Other_Format
+                                                             || category == QChar::Separator_Line
+                                                             || category == QChar::Separator_Paragraph) {
             // Invisible or layout-changing: bidirectional overrides and
             // isolates, zero-width characters, a byte-order mark, line and
             // paragraph separators would hide or reorder what is printed.
@@ -191,7 +191,8 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
             out += ", \"displayName\": " + jsonString(item.displayName);
             // null: it could not be read (the totals count the size as 0).
             out += ", \"totalSize\": " + (item.sizeKnown ? number(item.totalSize) : QByteArray("null"));
-            out += ", \"modifyDate\": " + (item.modifyDateKnown ? '"' + dateText(item.modifyDate) + '"' : QByteArray("null"));
+            out += ", \"modifyDate\": "
+                   + (item.modifyDateKnown ? '"' + dateText(item.modifyDate) + '"' : QByteArray("null"));
             out += ", \"groupLabel\": " + (item.groupLabel ? jsonString(*item.groupLabel) : QByteArray("null"));
             if (a.group() == AnalysisGroup::derivedData) {
                 out += ", \"workspacePath\": "
@@ -256,7 +257,8 @@ QStringList unmeasuredLines(const AppData &data)
     QStringList lines;
     for (const auto &root : data.categoryRoots()) {
         for (const UnmeasuredItem &entry : root.analysis->unmeasuredItems())
-            lines << QStringLiteral("not measured, so not listed: %1 (%2)").arg(printable(entry.path), printable(entry.error));
+            lines << QStringLiteral("not measured, so not listed: %1 (%2)")
+                         .arg(printable(entry.path), printable(entry.error));
     }
     return lines;
 }
@@ -268,10 +270,10 @@ QByteArray text(const AppData &data, const QString &developerFolder, const Extra
     for (const auto &root : data.categoryRoots()) {
         const Analysis &a = *root.analysis;
         out += QLatin1Char('\n');
-        out += QStringLiteral("%1  %2  %3 %4").arg(titleAndSummaryKey(a.group()).title, formatSize(a.totalSize()),
-                                                  QString::number(a.items().size()),
-                                                  a.items().size() == 1 ? QStringLiteral("item")
-                                                                        : QStringLiteral("items"));
+        out +=
+            QStringLiteral("%1  %2  %3 %4")
+                .arg(titleAndSummaryKey(a.group()).title, formatSize(a.totalSize()), QString::number(a.items().size()),
+                     a.items().size() == 1 ? QStringLiteral("item") : QStringLiteral("items"));
         if (data.isSkippedInRun(&a))
             out += QStringLiteral("  (folder missing, skipped)");
         out += QLatin1Char('\n');

@@ -26,10 +26,7 @@ struct Filter {
     // Build folders whose project no longer exists.
     bool staleOnly = false;
 
-    [[nodiscard]] bool isEmpty() const
-    {
-        return categories.isEmpty() && !olderThanDays && !largerThan && !staleOnly;
-    }
+    [[nodiscard]] bool isEmpty() const { return categories.isEmpty() && !olderThanDays && !largerThan && !staleOnly; }
 };
 
 [[nodiscard]] bool matches(const Filter &filter, AnalysisGroup group, const AnalysisItem &item, const QDateTime &now);

@@ -43,9 +43,7 @@ bool FileHelper::isDeveloperFolder(const QString &path)
 
 std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, bool directoriesOnly)
 {
-    const auto fail = [&](int code) {
-        return std::unexpected(FsError{code, path, FsError::Operation::listFolder});
-    };
+    const auto fail = [&](int code) { return std::unexpected(FsError{code, path, FsError::Operation::listFolder}); };
     const auto bytes = systemPath(path);
     if (!bytes)
         return fail(ENOENT);

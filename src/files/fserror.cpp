@@ -15,26 +15,46 @@ QString errnoName(int code)
         return QString::fromLatin1(name);
 #else
     switch (code) {
-    case EPERM: return QStringLiteral("EPERM");
-    case ENOENT: return QStringLiteral("ENOENT");
-    case EIO: return QStringLiteral("EIO");
-    case EBADF: return QStringLiteral("EBADF");
-    case ENOMEM: return QStringLiteral("ENOMEM");
-    case EACCES: return QStringLiteral("EACCES");
-    case EBUSY: return QStringLiteral("EBUSY");
-    case EEXIST: return QStringLiteral("EEXIST");
-    case ENOTDIR: return QStringLiteral("ENOTDIR");
-    case EISDIR: return QStringLiteral("EISDIR");
-    case EINVAL: return QStringLiteral("EINVAL");
-    case ENFILE: return QStringLiteral("ENFILE");
-    case EMFILE: return QStringLiteral("EMFILE");
-    case ENOSPC: return QStringLiteral("ENOSPC");
-    case EROFS: return QStringLiteral("EROFS");
-    case ELOOP: return QStringLiteral("ELOOP");
-    case ENAMETOOLONG: return QStringLiteral("ENAMETOOLONG");
-    case EOVERFLOW: return QStringLiteral("EOVERFLOW");
-    case ESTALE: return QStringLiteral("ESTALE");
-    default: break;
+    case EPERM:
+        return QStringLiteral("EPERM");
+    case ENOENT:
+        return QStringLiteral("ENOENT");
+    case EIO:
+        return QStringLiteral("EIO");
+    case EBADF:
+        return QStringLiteral("EBADF");
+    case ENOMEM:
+        return QStringLiteral("ENOMEM");
+    case EACCES:
+        return QStringLiteral("EACCES");
+    case EBUSY:
+        return QStringLiteral("EBUSY");
+    case EEXIST:
+        return QStringLiteral("EEXIST");
+    case ENOTDIR:
+        return QStringLiteral("ENOTDIR");
+    case EISDIR:
+        return QStringLiteral("EISDIR");
+    case EINVAL:
+        return QStringLiteral("EINVAL");
+    case ENFILE:
+        return QStringLiteral("ENFILE");
+    case EMFILE:
+        return QStringLiteral("EMFILE");
+    case ENOSPC:
+        return QStringLiteral("ENOSPC");
+    case EROFS:
+        return QStringLiteral("EROFS");
+    case ELOOP:
+        return QStringLiteral("ELOOP");
+    case ENAMETOOLONG:
+        return QStringLiteral("ENAMETOOLONG");
+    case EOVERFLOW:
+        return QStringLiteral("EOVERFLOW");
+    case ESTALE:
+        return QStringLiteral("ESTALE");
+    default:
+        break;
     }
 #endif
     return QStringLiteral("errno %1").arg(code);
@@ -51,12 +71,14 @@ QString FsError::description() const
         return localizedOr(QT_TRID_NOOP("error.list_folder"), "The folder \u201C%1\u201D couldn\u2019t be opened: %2.")
             .arg(path, reason);
     case Operation::readAttributes:
-        return localizedOr(QT_TRID_NOOP("error.read_attributes"), "The attributes of \u201C%1\u201D couldn\u2019t be read: %2.")
+        return localizedOr(QT_TRID_NOOP("error.read_attributes"),
+                           "The attributes of \u201C%1\u201D couldn\u2019t be read: %2.")
             .arg(path, reason);
     case Operation::access:
         break;
     }
-    return localizedOr(QT_TRID_NOOP("error.access"), "The item \u201C%1\u201D couldn\u2019t be accessed: %2.").arg(path, reason);
+    return localizedOr(QT_TRID_NOOP("error.access"), "The item \u201C%1\u201D couldn\u2019t be accessed: %2.")
+        .arg(path, reason);
 }
 
 QString FsError::reasonDescription(int code)

@@ -33,7 +33,7 @@ std::optional<qint64> threadBusyNs()
         return qint64(running + waiting);
     }
 #endif
-    struct timespec now {};
+    struct timespec now{};
     if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
         return std::nullopt;
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;

@@ -91,7 +91,7 @@ std::optional<Parts> nearestExistingFolder(const Parts &parts)
         }
         resolved.append(part);
         const QByteArray path = joined(resolved);
-        struct stat status {};
+        struct stat status{};
         if (::lstat(path.constData(), &status) != 0) {
             if (errno != ENOENT)
                 return std::nullopt;
@@ -135,7 +135,7 @@ bool isMountPoint(const QByteArray &path, const struct stat &status, const QByte
 {
 #if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
     // Also tells a bind mount, which keeps its file system's device.
-    struct statx extended {};
+    struct statx extended{};
     if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, 0, &extended) == 0
         && (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
         && (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
@@ -143,7 +143,7 @@ bool isMountPoint(const QByteArray &path, const struct stat &status, const QByte
 #else
     (void)path;
 #endif
-    struct stat above {};
+    struct stat above{};
     if (::lstat(parent.constData(), &above) != 0)
         return true; // cannot tell, so not ruled out
     return above.st_dev != status.st_dev || above.st_ino == status.st_ino;
@@ -183,7 +183,7 @@ std::optional<bool> isDeleted(const QString &path)
     if (!bytes.startsWith('/') || bytes.contains('\0'))
         return std::nullopt;
     const Parts parts = lexicalParts(bytes);
-    struct stat status {};
+    struct stat status{};
     if (::stat(joined(parts).constData(), &status) == 0)
         return false;
     // Anything else (no permission, a link loop, an I/O error) does not tell.

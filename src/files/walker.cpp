@@ -78,7 +78,8 @@ void Walker::run(Job &job, Task task)
         if (fd < 0) {
             const int code = errno;
             if (isResourceError(code)) {
-                fail(code, job.fullPath(childPath(m_path.size(), name, child.nameLength)), FsError::Operation::listFolder);
+                fail(code, job.fullPath(childPath(m_path.size(), name, child.nameLength)),
+                     FsError::Operation::listFolder);
                 closeAll();
                 break;
             }
@@ -189,7 +190,8 @@ bool Walker::list(Frame &frame)
         struct stat st;
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
-            fail(code, m_job->fullPath(childPath(m_path.size(), name, std::strlen(name))), FsError::Operation::readAttributes);
+            fail(code, m_job->fullPath(childPath(m_path.size(), name, std::strlen(name))),
+                 FsError::Operation::readAttributes);
             return false;
         }
         ++m_stats.entries;
@@ -270,7 +272,8 @@ bool Walker::reopen(size_t target, size_t top)
             const int code = errno;
             if (fd >= 0)
                 ::close(fd);
-            fail(code, m_job->fullPath(std::string_view(m_path).substr(0, m_frames[target].pathLength)), FsError::Operation::listFolder);
+            fail(code, m_job->fullPath(std::string_view(m_path).substr(0, m_frames[target].pathLength)),
+                 FsError::Operation::listFolder);
             return false;
         }
         // What the hop started from is not needed any more: never more than
@@ -287,7 +290,8 @@ bool Walker::reopen(size_t target, size_t top)
     Frame &frame = m_frames[target];
     if (::fstat(fd, &st) != 0 || st.st_dev != frame.dev || st.st_ino != frame.ino) {
         ::close(fd);
-        fail(ENOENT, m_job->fullPath(std::string_view(m_path).substr(0, frame.pathLength)), FsError::Operation::listFolder);
+        fail(ENOENT, m_job->fullPath(std::string_view(m_path).substr(0, frame.pathLength)),
+             FsError::Operation::listFolder);
         return false;
     }
     frame.fd = fd;

@@ -39,8 +39,7 @@ void WalkPool::submit(Job &job)
     constexpr qint64 kForgetNs = 1'000'000'000;
     std::lock_guard lock(m_mutex);
     const bool idle = m_walking.load(std::memory_order_relaxed) == 0 && m_jobs.empty();
-    if (s_limitsChanged.exchange(false, std::memory_order_relaxed)
-        || (idle && monotonicNs() - m_idleSince > kForgetNs))
+    if (s_limitsChanged.exchange(false, std::memory_order_relaxed) || (idle && monotonicNs() - m_idleSince > kForgetNs))
         settle();
     Task root;
     root.isRoot = true;

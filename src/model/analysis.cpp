@@ -28,9 +28,8 @@ void sortLargestFirst(QList<AnalysisItem> &items)
     keys.reserve(size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i)
         keys.push_back({items[i].totalSize, i});
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        return a.size != b.size ? a.size > b.size : a.position < b.position;
-    });
+    std::sort(keys.begin(), keys.end(),
+              [](const Key &a, const Key &b) { return a.size != b.size ? a.size > b.size : a.position < b.position; });
     QList<AnalysisItem> sorted;
     sorted.reserve(items.size());
     for (const Key &key : keys)
@@ -322,14 +321,14 @@ bool Analysis::restoreTrashedItem(const AnalysisItem &item)
     // Its old place if the order still holds there, else after the items of
     // its size and larger, as addItem would have put it.
     const auto fits = [&list, &item](qsizetype i) {
-        return i >= 0 && i <= list.size() && (i == 0 || list[i - 1].totalSize >= item.totalSize) &&
-               (i == list.size() || list[i].totalSize <= item.totalSize);
+        return i >= 0 && i <= list.size() && (i == 0 || list[i - 1].totalSize >= item.totalSize)
+               && (i == list.size() || list[i].totalSize <= item.totalSize);
     };
     qsizetype index = place.index;
     if (!fits(index)) {
         index = std::upper_bound(list.cbegin(), list.cend(), item.totalSize,
-                                 [](quint64 size, const AnalysisItem &listed) { return size > listed.totalSize; }) -
-                list.cbegin();
+                                 [](quint64 size, const AnalysisItem &listed) { return size > listed.totalSize; })
+                - list.cbegin();
     }
     Q_EMIT changed(); // items
     changeLists({ListChange::List::items, ListChange::Kind::inserted, -1, index, 1},
@@ -344,8 +343,8 @@ bool Analysis::restoreTrashedItem(const AnalysisItem &item)
     }
     Q_EMIT changed(); // groupedItems
     AnalysisItemGroup &group = m_groupedItems[groupIndex];
-    const qsizetype at = place.indexInGroup >= 0 && place.indexInGroup <= group.items.size() ? place.indexInGroup
-                                                                                              : group.items.size();
+    const qsizetype at =
+        place.indexInGroup >= 0 && place.indexInGroup <= group.items.size() ? place.indexInGroup : group.items.size();
     changeLists({ListChange::List::groupItems, ListChange::Kind::inserted, groupIndex, at, 1},
                 [&group, at, &item] { group.items.insert(at, item); });
     recomputeGroupTotal(group);

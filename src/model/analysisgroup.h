@@ -20,9 +20,8 @@ enum class AnalysisGroup {
 };
 
 inline constexpr std::array<AnalysisGroup, 8> allAnalysisGroups = {
-    AnalysisGroup::archives,         AnalysisGroup::simulators,
-    AnalysisGroup::deviceSupport,    AnalysisGroup::iosDeviceSupport,
-    AnalysisGroup::watchOsDeviceSupport, AnalysisGroup::derivedData,
+    AnalysisGroup::archives,         AnalysisGroup::simulators,           AnalysisGroup::deviceSupport,
+    AnalysisGroup::iosDeviceSupport, AnalysisGroup::watchOsDeviceSupport, AnalysisGroup::derivedData,
     AnalysisGroup::previews,         AnalysisGroup::coreSimulatorCaches,
 };
 

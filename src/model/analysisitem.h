@@ -36,8 +36,8 @@ struct AnalysisItem {
     bool modifyDateKnown = true;
 
     // Builds a record with a fresh random identity.
-    [[nodiscard]] static AnalysisItem make(QString path, QString displayName, quint64 totalSize,
-                                           QDateTime modifyDate, std::optional<QString> groupLabel);
+    [[nodiscard]] static AnalysisItem make(QString path, QString displayName, quint64 totalSize, QDateTime modifyDate,
+                                           std::optional<QString> groupLabel);
 
     friend bool operator==(const AnalysisItem &, const AnalysisItem &) = default;
 };

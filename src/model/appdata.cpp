@@ -17,7 +17,7 @@ const QString kSelectedDeveloperPathKey = QStringLiteral("selectedDeveloperPath"
 // Whether the path exists and is a folder, following a final link.
 bool isExistingFolder(const QString &path)
 {
-    struct stat st {};
+    struct stat st{};
     return ::stat(PathCodec::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

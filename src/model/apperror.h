@@ -8,7 +8,10 @@ class AppError
 public:
     enum class Kind { analyzeError, invalidDeveloperPath };
 
-    [[nodiscard]] static AppError analyzeError(QString message) { return AppError(Kind::analyzeError, std::move(message)); }
+    [[nodiscard]] static AppError analyzeError(QString message)
+    {
+        return AppError(Kind::analyzeError, std::move(message));
+    }
     [[nodiscard]] static AppError invalidDeveloperPath() { return AppError(Kind::invalidDeveloperPath, {}); }
 
     [[nodiscard]] Kind kind() const { return m_kind; }

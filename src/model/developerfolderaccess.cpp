@@ -23,7 +23,7 @@ const QString kAlertTitle = QStringLiteral("Alert");
 const QString &panelMessage()
 {
     static const QString message = localized(QStringLiteral("developer_auth_title")) + QLatin1Char('\n')
-        + localized(QStringLiteral("developer_auth_tip"));
+                                   + localized(QStringLiteral("developer_auth_tip"));
     return message;
 }
 
@@ -38,8 +38,8 @@ bool isDirectory(const QString &path)
 // and a folder's URL ending with "/".
 QString fileUrl(const QString &path)
 {
-    QString url = QStringLiteral("file://")
-        + QString::fromLatin1(PathCodec::encode(path).toPercentEncoding("/!$&'()*+,;=:@"));
+    QString url =
+        QStringLiteral("file://") + QString::fromLatin1(PathCodec::encode(path).toPercentEncoding("/!$&'()*+,;=:@"));
     if (!url.endsWith(QLatin1Char('/')) && isDirectory(path))
         url.append(QLatin1Char('/'));
     return url;
@@ -74,8 +74,7 @@ DeveloperFolderAccess::DeveloperFolderAccess(AppData &appData, FolderChooser &ch
     , m_chooser(chooser)
     , m_alerts(alerts)
     , m_bookmarks(bookmarks)
-{
-}
+{}
 
 void DeveloperFolderAccess::requestDeveloperFolder(const std::optional<QString> &path)
 {

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 
-
 namespace ItemInspection {
 
 QStringList pathParts(const QString &path)
@@ -111,19 +110,20 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
             std::optional<QString> shortage;
             if (isResourceShortage(size.error().code))
                 shortage = size.error().description();
-            postForRun(ticket, [appData, analysis, path, error = size.error().description(),
-                                shortage = std::move(shortage)] {
-                analysis->countFailedItem(UnmeasuredItem{path, error});
-                if (shortage)
-                    appData->setLastError(AppError::analyzeError(*shortage));
-            });
+            postForRun(ticket,
+                       [appData, analysis, path, error = size.error().description(), shortage = std::move(shortage)] {
+                           analysis->countFailedItem(UnmeasuredItem{path, error});
+                           if (shortage)
+                               appData->setLastError(AppError::analyzeError(*shortage));
+                       });
             continue;
         }
         QString name = displayName(path, readsDevices);
         Workspace project = readsWorkspaces ? workspace(path) : Workspace{};
         const Measured measured{stats.identity, stats.rootError == 0};
-        postForRun(ticket, [appData, analysis, path, name = std::move(name), bytes = *size, project = std::move(project),
-                            measured] { addFoundItem(*appData, path, analysis, name, bytes, project, measured); });
+        postForRun(ticket,
+                   [appData, analysis, path, name = std::move(name), bytes = *size, project = std::move(project),
+                    measured] { addFoundItem(*appData, path, analysis, name, bytes, project, measured); });
     }
     postForRun(ticket, [appData, analysis] { appData->finishCategory(analysis); });
 }

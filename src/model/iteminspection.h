@@ -66,7 +66,7 @@ struct Measured {
 };
 
 // Main-thread step for one measured path: builds the item and adds it.
-void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName,
-                  quint64 size, Workspace workspace = {}, Measured measured = {});
+void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName, quint64 size,
+                  Workspace workspace = {}, Measured measured = {});
 
 } // namespace ItemInspection

@@ -32,9 +32,9 @@ std::optional<TrashHistory::UndoResult> TrashHistory::undoLast()
     if (!entry.analysis) {
         // Put back on disk only, the item would be listed nowhere: nothing is left to undo.
         drop();
-        return UndoResult{entry.item, std::unexpected(restoreError(RestoreError::Kind::other, entry.trashed.originalPath,
-                                                                   ENOENT,
-                                                                   QStringLiteral("the list it was in no longer exists")))};
+        return UndoResult{entry.item,
+                          std::unexpected(restoreError(RestoreError::Kind::other, entry.trashed.originalPath, ENOENT,
+                                                       QStringLiteral("the list it was in no longer exists")))};
     }
     auto outcome = restoreItemFromTrash(*entry.analysis, entry.item, entry.trashed);
     if (outcome || outcome.error().kind == RestoreError::Kind::gone)

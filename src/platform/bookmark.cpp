@@ -38,7 +38,10 @@ std::expected<Identity, int> identityOf(const QString &path)
 
 BookmarkError invalidData(const QString &reason)
 {
-    return BookmarkError{EINVAL, {}, localizedOr(QT_TRID_NOOP("bookmark.unusable"), "The stored bookmark cannot be used: %1.").arg(reason)};
+    return BookmarkError{
+        EINVAL,
+        {},
+        localizedOr(QT_TRID_NOOP("bookmark.unusable"), "The stored bookmark cannot be used: %1.").arg(reason)};
 }
 
 } // namespace
@@ -53,9 +56,9 @@ std::expected<QByteArray, BookmarkError> Bookmarks::create(const QString &path) 
 {
     const auto identity = identityOf(path);
     if (!identity) {
-        return std::unexpected(BookmarkError{
-            identity.error(), path,
-            QStringLiteral("A bookmark for the folder “%1” cannot be made: %2.").arg(path, qt_error_string(identity.error()))});
+        return std::unexpected(BookmarkError{identity.error(), path,
+                                             QStringLiteral("A bookmark for the folder “%1” cannot be made: %2.")
+                                                 .arg(path, qt_error_string(identity.error()))});
     }
     QCborMap map;
     map.insert(kVersionKey, kVersion);
@@ -71,13 +74,16 @@ std::expected<ResolvedBookmark, BookmarkError> Bookmarks::resolve(const QByteArr
     QCborParserError parseError;
     const QCborValue value = QCborValue::fromCbor(data, &parseError);
     if (parseError.error != QCborError::NoError || !value.isMap())
-        return std::unexpected(invalidData(localizedOr(QT_TRID_NOOP("bookmark.not_a_bookmark"), "it is not a bookmark")));
+        return std::unexpected(
+            invalidData(localizedOr(QT_TRID_NOOP("bookmark.not_a_bookmark"), "it is not a bookmark")));
     const QCborMap map = value.toMap();
     const QCborValue version = map.value(kVersionKey);
     if (!version.isInteger())
-        return std::unexpected(invalidData(localizedOr(QT_TRID_NOOP("bookmark.not_a_bookmark"), "it is not a bookmark")));
+        return std::unexpected(
+            invalidData(localizedOr(QT_TRID_NOOP("bookmark.not_a_bookmark"), "it is not a bookmark")));
     if (version.toInteger() != kVersion)
-        return std::unexpected(invalidData(localizedOr(QT_TRID_NOOP("bookmark.other_version"), "it was made by another version of Brushwick")));
+        return std::unexpected(invalidData(
+            localizedOr(QT_TRID_NOOP("bookmark.other_version"), "it was made by another version of Brushwick")));
     const QCborValue pathBytes = map.value(kPathKey);
     const QCborValue device = map.value(kDeviceKey);
     const QCborValue inode = map.value(kInodeKey);
@@ -87,10 +93,13 @@ std::expected<ResolvedBookmark, BookmarkError> Bookmarks::resolve(const QByteArr
     const QString path = PathCodec::decode(pathBytes.toByteArray());
     const auto current = identityOf(path);
     if (!current) {
-        const QString reason = current.error() == ENOENT || current.error() == ENOTDIR
-            ? localizedOr(QT_TRID_NOOP("bookmark.folder_gone"), "The folder \u201C%1\u201D no longer exists.").arg(path)
-            : localizedOr(QT_TRID_NOOP("bookmark.folder_unreachable"), "The folder \u201C%1\u201D cannot be reached: %2.")
-                  .arg(path, SystemError::reasonText(current.error()));
+        const QString reason =
+            current.error() == ENOENT || current.error() == ENOTDIR
+                ? localizedOr(QT_TRID_NOOP("bookmark.folder_gone"), "The folder \u201C%1\u201D no longer exists.")
+                      .arg(path)
+                : localizedOr(QT_TRID_NOOP("bookmark.folder_unreachable"),
+                              "The folder \u201C%1\u201D cannot be reached: %2.")
+                      .arg(path, SystemError::reasonText(current.error()));
         return std::unexpected(BookmarkError{current.error(), path, reason});
     }
     const Identity recorded{quint64(device.toInteger()), quint64(inode.toInteger())};

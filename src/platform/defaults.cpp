@@ -32,7 +32,7 @@ QString Defaults::standardFilePath()
 {
     // Shared by the application and the report tool, whatever their application names.
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Brushwick/defaults.json");
+           + QStringLiteral("/Brushwick/defaults.json");
 }
 
 Defaults &Defaults::standard()
@@ -58,9 +58,8 @@ void Defaults::load()
         m_loadFailed = true;
         m_error = QStringLiteral("the settings file %1 is damaged (%2); it is left as it is and changes are kept "
                                  "for this session only")
-                      .arg(m_filePath,
-                           parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                        : QStringLiteral("not an object"));
+                      .arg(m_filePath, parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                                    : QStringLiteral("not an object"));
         report(m_error);
         return;
     }
@@ -85,8 +84,8 @@ std::optional<QByteArray> Defaults::bytes(const QString &key) const
     const QJsonValue encoded = it->toObject().value(kBytesKey);
     if (!encoded.isString())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(encoded.toString().toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return *decoded;

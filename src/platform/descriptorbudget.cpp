@@ -24,7 +24,7 @@ qint64 nowMs()
 // process and is what a program that opens many files at once is meant to do.
 void raiseLimit()
 {
-    struct rlimit limit {};
+    struct rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return;
     rlim_t target = limit.rlim_max;
@@ -54,9 +54,7 @@ DescriptorBudget &DescriptorBudget::process()
     return *budget;
 }
 
-DescriptorBudget::DescriptorBudget(int capacity) : m_capacity(std::max(capacity, 1)), m_available(m_capacity)
-{
-}
+DescriptorBudget::DescriptorBudget(int capacity) : m_capacity(std::max(capacity, 1)), m_available(m_capacity) {}
 
 int DescriptorBudget::capacityForLimit(quint64 softLimit)
 {
@@ -67,7 +65,7 @@ int DescriptorBudget::capacityForLimit(quint64 softLimit)
 
 quint64 DescriptorBudget::currentLimit()
 {
-    struct rlimit limit {};
+    struct rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return quint64(INT_MAX);
     return quint64(limit.rlim_cur);

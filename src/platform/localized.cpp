@@ -117,10 +117,10 @@ QString installTranslations(const QLocale &locale)
     std::unique_ptr<QTranslator> qtTranslator;
     if (language != QLatin1String("en")) {
         qtTranslator = std::make_unique<QTranslator>();
-        if (!qtTranslator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        if (!qtTranslator->load(QStringLiteral("qtbase_") + language,
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             qtTranslator.reset();
     }
     replaceTranslator(s_qtTranslator, std::move(qtTranslator));
     return language;
 }
-

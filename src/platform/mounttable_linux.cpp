@@ -28,21 +28,52 @@ const char *nameOrSystem(const QByteArray &name)
 bool isSystemInternal(libmnt_fs *mount)
 {
     static const char *const fsTypes[] = {
-        "adfs",     "afs",      "auto",        "autofs",    "autofs4",   "cgroup",     "configfs",  "cxfs",
-        "debugfs",  "devfs",    "devpts",      "devtmpfs",  "ecryptfs",  "fdescfs",    "fusectl",   "gfs",
-        "gfs2",     "gpfs",     "hugetlbfs",   "kernfs",    "linprocfs", "linsysfs",   "lustre",    "lustre_lite",
-        "mfs",      "mqueue",   "ncpfs",       "nfsd",      "nullfs",    "ocfs2",      "overlay",   "proc",
-        "procfs",   "pstore",   "ptyfs",       "rootfs",    "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",
-        "tmpfs",    "usbfs",    "zfs"};
+        "adfs",       "afs",        "auto",      "autofs",   "autofs4", "cgroup",      "configfs", "cxfs",   "debugfs",
+        "devfs",      "devpts",     "devtmpfs",  "ecryptfs", "fdescfs", "fusectl",     "gfs",      "gfs2",   "gpfs",
+        "hugetlbfs",  "kernfs",     "linprocfs", "linsysfs", "lustre",  "lustre_lite", "mfs",      "mqueue", "ncpfs",
+        "nfsd",       "nullfs",     "ocfs2",     "overlay",  "proc",    "procfs",      "pstore",   "ptyfs",  "rootfs",
+        "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",    "tmpfs",   "usbfs",       "zfs"};
     static const char *const devices[] = {"none", "sunrpc", "devpts", "nfsd", "/dev/loop", "/dev/vn"};
-    static const char *const places[] = {
-        "/",          "/bin",      "/boot",          "/compat/linux/proc", "/compat/linux/sys", "/dev",
-        "/etc",       "/home",     "/lib",           "/lib64",             "/libexec",          "/live/cow",
-        "/live/image", "/media",   "/mnt",           "/opt",               "/rescue",           "/root",
-        "/sbin",      "/srv",      "/tmp",           "/usr",               "/usr/X11R6",        "/usr/local",
-        "/usr/obj",   "/usr/ports", "/usr/src",      "/usr/xobj",          "/var",              "/var/crash",
-        "/var/local", "/var/log",  "/var/log/audit", "/var/mail",          "/var/run",          "/run",
-        "/var/tmp",   "/proc",     "/net",           "/sys"};
+    static const char *const places[] = {"/",
+                                         "/bin",
+                                         "/boot",
+                                         "/compat/linux/proc",
+                                         "/compat/linux/sys",
+                                         "/dev",
+                                         "/etc",
+                                         "/home",
+                                         "/lib",
+                                         "/lib64",
+                                         "/libexec",
+                                         "/live/cow",
+                                         "/live/image",
+                                         "/media",
+                                         "/mnt",
+                                         "/opt",
+                                         "/rescue",
+                                         "/root",
+                                         "/sbin",
+                                         "/srv",
+                                         "/tmp",
+                                         "/usr",
+                                         "/usr/X11R6",
+                                         "/usr/local",
+                                         "/usr/obj",
+                                         "/usr/ports",
+                                         "/usr/src",
+                                         "/usr/xobj",
+                                         "/var",
+                                         "/var/crash",
+                                         "/var/local",
+                                         "/var/log",
+                                         "/var/log/audit",
+                                         "/var/mail",
+                                         "/var/run",
+                                         "/run",
+                                         "/var/tmp",
+                                         "/proc",
+                                         "/net",
+                                         "/sys"};
     const auto isIn = [](const QByteArray &value, const auto &set) {
         for (const char *entry : set) {
             if (value == entry)
@@ -54,8 +85,8 @@ bool isSystemInternal(libmnt_fs *mount)
     const QByteArray fsType(mnt_fs_get_fstype(mount));
     const QByteArray source(mnt_fs_get_source(mount));
     const QByteArray point(mnt_fs_get_target(mount));
-    return isIn(fsType, fsTypes) || isIn(source, devices) || isIn(point, places) || point.startsWith("/dev/") ||
-           point.startsWith("/proc/") || point.startsWith("/sys/") || point.endsWith("/.gvfs");
+    return isIn(fsType, fsTypes) || isIn(source, devices) || isIn(point, places) || point.startsWith("/dev/")
+           || point.startsWith("/proc/") || point.startsWith("/sys/") || point.endsWith("/.gvfs");
 }
 
 // In the entry's own options, or in those its mount helper kept for it, which

@@ -20,8 +20,7 @@ namespace {
 class XmlReader
 {
 public:
-    explicit XmlReader(QByteArrayView data)
-        : m_reader(QByteArray::fromRawData(data.data(), data.size()))
+    explicit XmlReader(QByteArrayView data) : m_reader(QByteArray::fromRawData(data.data(), data.size()))
     {
         m_reader.setNamespaceProcessing(false);
     }
@@ -198,8 +197,7 @@ public:
     explicit BinaryReader(QByteArrayView data)
         : m_data(reinterpret_cast<const uchar *>(data.data()))
         , m_size(quint64(data.size()))
-    {
-    }
+    {}
 
     std::optional<QVariantMap> read()
     {
@@ -215,8 +213,8 @@ public:
             return std::nullopt;
         // Objects lie between the magic and the table, the table before the
         // trailer.
-        if (m_table < kMagicSize || m_table > trailer || m_count == 0
-            || m_count > (trailer - m_table) / m_offsetSize || top >= m_count)
+        if (m_table < kMagicSize || m_table > trailer || m_count == 0 || m_count > (trailer - m_table) / m_offsetSize
+            || top >= m_count)
             return std::nullopt;
 
         const auto at = objectOffset(top);
@@ -346,8 +344,8 @@ private:
         QChar *units = out.data();
         bool lowExpected = false;
         for (quint64 i = 0; i < count; ++i) {
-            const char16_t unit = ascii ? char16_t(m_data[start + i])
-                                         : char16_t(m_data[start + 2 * i] << 8 | m_data[start + 2 * i + 1]);
+            const char16_t unit =
+                ascii ? char16_t(m_data[start + i]) : char16_t(m_data[start + 2 * i] << 8 | m_data[start + 2 * i + 1]);
             if (unit == 0 || (ascii && unit > 0x7F) || QChar::isLowSurrogate(unit) != lowExpected)
                 return std::nullopt;
             lowExpected = QChar::isHighSurrogate(unit);
@@ -373,7 +371,7 @@ std::optional<QByteArray> readBounded(const QString &path)
     const int fd = ::open(PathCodec::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;

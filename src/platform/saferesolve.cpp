@@ -79,7 +79,7 @@ std::expected<UniqueFd, Failure> enterSeenFolder(const UniqueFd &current, const 
             return failed(Failure::Kind::changed, code, here);
         return failed(Failure::Kind::system, code, here);
     }
-    struct stat opened {};
+    struct stat opened{};
     if (::fstat(next.get(), &opened) != 0)
         return failed(Failure::Kind::system, errno, here);
     if (!sameObject(seen, opened))
@@ -114,7 +114,7 @@ std::expected<UniqueFd, Failure> openAnchor(const QByteArray &folder)
             continue;
         }
         const QByteArray here = joined(where, step);
-        struct stat seen {};
+        struct stat seen{};
         if (::fstatat(current.get(), step.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
             return failed(Failure::Kind::system, errno, here);
 
@@ -133,7 +133,7 @@ std::expected<UniqueFd, Failure> openAnchor(const QByteArray &folder)
                 return failed(errno == EINVAL ? Failure::Kind::changed : Failure::Kind::system, errno, here);
             target.truncate(length);
             // The text read must be that of the link whose owner was checked.
-            struct stat again {};
+            struct stat again{};
             if (::fstatat(current.get(), step.constData(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(again.st_mode)
                 || !sameObject(seen, again) || again.st_uid != seen.st_uid)
                 return failed(Failure::Kind::changed, ESTALE, here);
@@ -164,7 +164,7 @@ std::expected<UniqueFd, Failure> stepDown(const UniqueFd &current, const QByteAr
 {
     if (step.isEmpty() || step == "." || step == ".." || step.contains('/') || step.contains('\0'))
         return failed(Failure::Kind::system, EINVAL, here);
-    struct stat seen {};
+    struct stat seen{};
     if (::fstatat(current.get(), step.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
         return failed(Failure::Kind::system, errno, here);
     if (S_ISLNK(seen.st_mode))

@@ -50,7 +50,7 @@ struct TrashedItem {
 // written and flushed before the item moves).
 // macOS: the system Trash.
 [[nodiscard]] std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
-                                                                const QString &within);
+                                                                 const QString &within);
 
 // Why a put-back failed.
 struct RestoreError {

@@ -50,12 +50,15 @@ QString quoted(const QByteArray &path)
 
 Failure cannotMake(const QByteArray &folder, int code)
 {
-    return {code, QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(folder), SystemError::englishText(code))};
+    return {
+        code,
+        QStringLiteral("the trash folder %1 cannot be made: %2").arg(quoted(folder), SystemError::englishText(code))};
 }
 
 Failure cannotReach(const QByteArray &folder, int code)
 {
-    return {code, QStringLiteral("the trash folder %1 cannot be reached: %2").arg(quoted(folder), SystemError::englishText(code))};
+    return {code, QStringLiteral("the trash folder %1 cannot be reached: %2")
+                      .arg(quoted(folder), SystemError::englishText(code))};
 }
 
 using Fd = UniqueFd;
@@ -139,21 +142,25 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
     Fd fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isValid() && (errno == ELOOP || errno == ENOTDIR)) {
         // A link gives ENOTDIR as often as ELOOP: ask what stands there.
-        struct stat entry {};
-        const bool isLink = ::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+        struct stat entry{};
+        const bool isLink =
+            ::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
         if (!isLink)
             return std::unexpected(
                 Failure{ENOTDIR, QStringLiteral("the trash folder %1 is not a folder").arg(quoted(shownPath))});
         if (links == LinkPolicy::refuse)
-            return std::unexpected(Failure{ELOOP, QStringLiteral("the trash folder %1 is a link").arg(quoted(shownPath))});
+            return std::unexpected(
+                Failure{ELOOP, QStringLiteral("the trash folder %1 is a link").arg(quoted(shownPath))});
         if (entry.st_uid != ::geteuid())
             return std::unexpected(Failure{
-                EPERM, QStringLiteral("the trash folder %1 is a link that belongs to someone else").arg(quoted(shownPath))});
+                EPERM,
+                QStringLiteral("the trash folder %1 is a link that belongs to someone else").arg(quoted(shownPath))});
         fd = Fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fd.isValid()) {
             const int code = errno;
-            return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 is a link that cannot be followed: %2")
-                                                     .arg(quoted(shownPath), SystemError::englishText(code))});
+            return std::unexpected(
+                Failure{code, QStringLiteral("the trash folder %1 is a link that cannot be followed: %2")
+                                  .arg(quoted(shownPath), SystemError::englishText(code))});
         }
     }
     if (!fd.isValid()) {
@@ -161,7 +168,7 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
         return std::unexpected(Failure{code, QStringLiteral("the trash folder %1 cannot be opened: %2")
                                                  .arg(quoted(shownPath), SystemError::englishText(code))});
     }
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd.get(), &st) != 0)
         return std::unexpected(systemFailure(errno));
     if (st.st_uid != ::geteuid()) {
@@ -179,7 +186,7 @@ std::expected<Fd, Failure> openOwnFolder(int parent, const QByteArray &name, con
 std::expected<TrashFolder, Failure> openTrashFolder(Fd trash, const QByteArray &location, const QByteArray &topDir,
                                                     dev_t device)
 {
-    struct stat st {};
+    struct stat st{};
     if (::fstat(trash.get(), &st) != 0)
         return std::unexpected(systemFailure(errno));
     if (st.st_dev != device)
@@ -204,11 +211,11 @@ QByteArray homeFolder()
     QByteArray home = qgetenv("HOME");
     if (home.startsWith('/'))
         return home;
-    struct passwd entry {};
+    struct passwd entry{};
     struct passwd *result = nullptr;
     char buffer[4096];
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir &&
-        result->pw_dir[0] == '/')
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir
+        && result->pw_dir[0] == '/')
         return QByteArray(result->pw_dir);
     return {};
 }
@@ -238,7 +245,7 @@ std::expected<HomeTrashPlace, Failure> placeOfHomeTrash(const QByteArray &trashP
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     for (;;) {
-        struct stat st {};
+        struct stat st{};
         if (::stat(path.constData(), &st) == 0) {
             place.device = st.st_dev;
             return place;
@@ -279,7 +286,7 @@ std::expected<QByteArray, Failure> topDirectoryOf(const QByteArray &folder, dev_
     std::free(real);
     while (dir != "/") {
         const QByteArray up = folderOf(dir);
-        struct stat st {};
+        struct stat st{};
         if (::stat(up.constData(), &st) != 0)
             return std::unexpected(systemFailure(errno));
         if (st.st_dev != device)
@@ -295,13 +302,15 @@ std::expected<TrashFolder, Failure> topDirectoryTrash(const QByteArray &topDir, 
 {
     switch (MountTable::trashingAt(topDir)) {
     case MountTable::Trashing::notMounted:
-        return std::unexpected(
-            Failure{ENOTSUP, QStringLiteral("its mount %1 is not in the system\u2019s mount table").arg(quoted(topDir))});
+        return std::unexpected(Failure{
+            ENOTSUP, QStringLiteral("its mount %1 is not in the system\u2019s mount table").arg(quoted(topDir))});
     case MountTable::Trashing::systemInternal:
         return std::unexpected(Failure{
-            ENOTSUP, QStringLiteral("trashing on system-internal mounts such as %1 is not supported").arg(quoted(topDir))});
+            ENOTSUP,
+            QStringLiteral("trashing on system-internal mounts such as %1 is not supported").arg(quoted(topDir))});
     case MountTable::Trashing::disabled:
-        return std::unexpected(Failure{ENOTSUP, QStringLiteral("the mount %1 is set to have no trash").arg(quoted(topDir))});
+        return std::unexpected(
+            Failure{ENOTSUP, QStringLiteral("the mount %1 is set to have no trash").arg(quoted(topDir))});
     case MountTable::Trashing::allowed:
         break;
     }
@@ -312,9 +321,9 @@ std::expected<TrashFolder, Failure> topDirectoryTrash(const QByteArray &topDir, 
     const QByteArray uid = QByteArray::number(qulonglong(::geteuid()));
 
     const QByteArray sharedPath = joined(topDir, ".Trash");
-    struct stat shared {};
-    if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
-        (shared.st_mode & S_ISVTX)) {
+    struct stat shared{};
+    if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode)
+        && (shared.st_mode & S_ISVTX)) {
         Fd sharedFd(::openat(top.get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (sharedFd.isValid()) {
             const QByteArray location = sharedPath + '/' + uid;
@@ -329,8 +338,9 @@ std::expected<TrashFolder, Failure> topDirectoryTrash(const QByteArray &topDir, 
     const QByteArray location = joined(topDir, name);
     auto trash = openOwnFolder(top.get(), name, location, true);
     if (!trash)
-        return std::unexpected(Failure{trash.error().code,
-                                       QStringLiteral("no trash can be had on its file system: %1").arg(trash.error().reason)});
+        return std::unexpected(
+            Failure{trash.error().code,
+                    QStringLiteral("no trash can be had on its file system: %1").arg(trash.error().reason)});
     return openTrashFolder(std::move(*trash), location, topDir, device);
 }
 
@@ -375,10 +385,10 @@ QByteArray infoText(const QByteArray &path)
 {
     // The precise clock: time() may lag behind it by a tick at a second's
     // turn, and the date would then come before the move.
-    struct timespec clock {};
+    struct timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
     const std::time_t now = clock.tv_sec;
-    struct tm local {};
+    struct tm local{};
     char date[32] = "9999-12-31T23:59:59";
     if (::localtime_r(&now, &local))
         std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
@@ -418,7 +428,7 @@ int renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteA
         return errno;
     // The file system has no such rename; check, then move.
 #endif
-    struct stat st {};
+    struct stat st{};
     if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     if (errno != ENOENT)
@@ -433,7 +443,8 @@ qsizetype nameLimit(int dirFd)
 }
 
 // Moves the item into `trash`; its name in files/ on success.
-std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, const ItemPath &item, const QByteArray &infoPath)
+std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, const ItemPath &item,
+                                            const QByteArray &infoPath)
 {
     const QByteArray data = infoText(infoPath);
     // Names of up to 255 bytes are allowed, but the info file adds ".trashinfo".
@@ -441,25 +452,28 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
     constexpr int kAttempts = 10000;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         QByteArray name = trashName(item.name, attempt, limit);
-        struct stat st {};
+        struct stat st{};
         if (::fstatat(trash.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         if (errno != ENOENT)
             return std::unexpected(systemFailure(errno));
         // The info file is made exclusively: it reserves the name.
         const QByteArray infoName = name + kInfoSuffix;
-        Fd info(::openat(trash.info.get(), infoName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Fd info(::openat(trash.info.get(), infoName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
+                         0600));
         if (!info.isValid()) {
             const int code = errno;
             if (code == EEXIST)
                 continue;
-            return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be made in %1: %2")
-                                                     .arg(quoted(trash.location + "/info"), SystemError::englishText(code))});
+            return std::unexpected(
+                Failure{code, QStringLiteral("its trash information cannot be made in %1: %2")
+                                  .arg(quoted(trash.location + "/info"), SystemError::englishText(code))});
         }
         if (const int code = writeAndClose(std::move(info), data)) {
             ::unlinkat(trash.info.get(), infoName.constData(), 0);
-            return std::unexpected(Failure{code, QStringLiteral("its trash information cannot be written in %1: %2")
-                                                     .arg(quoted(trash.location + "/info"), SystemError::englishText(code))});
+            return std::unexpected(
+                Failure{code, QStringLiteral("its trash information cannot be written in %1: %2")
+                                  .arg(quoted(trash.location + "/info"), SystemError::englishText(code))});
         }
         ::fsync(trash.info.get());
         const int code = renameNoReplace(folderFd, item.name, trash.files.get(), name);
@@ -469,8 +483,8 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
         if (code == EEXIST)
             continue; // the name was taken in files/ meanwhile
         if (code == EXDEV)
-            return std::unexpected(Failure{code, QStringLiteral("it cannot be moved to %1 on another file system")
-                                                     .arg(quoted(trash.location))});
+            return std::unexpected(Failure{
+                code, QStringLiteral("it cannot be moved to %1 on another file system").arg(quoted(trash.location))});
         return std::unexpected(systemFailure(code));
     }
     return std::unexpected(
@@ -490,8 +504,9 @@ Failure reachFailure(const SafeResolve::Failure &failure)
         return {failure.code, QStringLiteral("its path passes through %1, a link that belongs to another user")
                                   .arg(quoted(failure.path))};
     case SafeResolve::Failure::Kind::linkBelow:
-        return {failure.code,
-                QStringLiteral("its path passes through %1, a link inside the developer folder").arg(quoted(failure.path))};
+        return {
+            failure.code,
+            QStringLiteral("its path passes through %1, a link inside the developer folder").arg(quoted(failure.path))};
     case SafeResolve::Failure::Kind::changed:
         return {failure.code, changedFailure().reason};
     case SafeResolve::Failure::Kind::system:
@@ -502,7 +517,7 @@ Failure reachFailure(const SafeResolve::Failure &failure)
 
 std::optional<FileIdentity> identityOfOpen(int fd)
 {
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
@@ -523,7 +538,8 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
         return std::unexpected(item.error());
     const auto below = SafeResolve::stepsBelow(within, item->folder);
     if (!below)
-        return std::unexpected(Failure{EINVAL, QStringLiteral("it does not lie in the developer folder %1").arg(quoted(within))});
+        return std::unexpected(
+            Failure{EINVAL, QStringLiteral("it does not lie in the developer folder %1").arg(quoted(within))});
     // Everything below goes through the folder opened here, reached with no
     // link below the developer folder and none of someone else's above it,
     // so the item moved is the one looked at. The item itself is never followed: a link goes
@@ -532,7 +548,7 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
     if (!reached)
         return std::unexpected(reachFailure(reached.error()));
     const Fd folder = std::move(*reached);
-    struct stat itemStat {}, folderStat {};
+    struct stat itemStat{}, folderStat{};
     if (::fstatat(folder.get(), item->name.constData(), &itemStat, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(systemFailure(errno));
     // Not the object that was measured: something else stands at its path
@@ -622,7 +638,8 @@ std::expected<Fd, RestoreFailure> openTrashedFolder(const QByteArray &path, cons
         return otherFailure(cannotReach(path, code));
     }
     if (identityOfOpen(fd.get()) != identity)
-        return goneFailure(ESTALE, QStringLiteral("the trash folder %1 is not the one it was moved into").arg(quoted(path)));
+        return goneFailure(ESTALE,
+                           QStringLiteral("the trash folder %1 is not the one it was moved into").arg(quoted(path)));
     return fd;
 }
 
@@ -655,7 +672,7 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
 
     // Only the object that was moved comes back: an entry emptied from the
     // Trash, or another one under its name since, is not what was asked for.
-    struct stat trashed {};
+    struct stat trashed{};
     if (::fstatat(files->get(), entry->name.constData(), &trashed, AT_SYMLINK_NOFOLLOW) != 0) {
         const int code = errno;
         if (code == ENOENT)
@@ -684,8 +701,8 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
 
     const int code = renameNoReplace(files->get(), entry->name, folder.get(), original->name);
     if (code == EEXIST)
-        return std::unexpected(
-            RestoreFailure{RestoreError::Kind::taken, {code, QStringLiteral("something else now stands at its place")}});
+        return std::unexpected(RestoreFailure{RestoreError::Kind::taken,
+                                              {code, QStringLiteral("something else now stands at its place")}});
     if (code == EXDEV)
         return otherFailure({code, QStringLiteral("it is on another file system than its place")});
     if (code != 0)
@@ -700,7 +717,8 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
 
 } // namespace
 
-std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
+std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
+                                                   const QString &within)
 {
     // Qt's own QFile::moveToTrash is not used here: with no ~/.local/share it
     // moves the item into the current folder and reports success.

@@ -18,7 +18,7 @@ namespace {
 
 std::optional<FileIdentity> identityAt(int folder, const char *name)
 {
-    struct stat st {};
+    struct stat st{};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
@@ -75,7 +75,8 @@ std::expected<UniqueFd, std::pair<int, QString>> reachFolder(const QByteArray &f
 
 } // namespace
 
-std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected, const QString &within)
+std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
+                                                   const QString &within)
 {
     // The system moves by path, so the check comes just before it: the
     // folder reached step by step, and the object there the one measured.
@@ -114,7 +115,7 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
     // a later put-back say the item is gone rather than guess.
     if (const auto trashed = splitPath(PathCodec::encode(moved.trashedPath))) {
         UniqueFd trash(::open(trashed->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st {};
+        struct stat st{};
         if (trash.isValid() && ::fstat(trash.get(), &st) == 0)
             moved.filesFolder = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
     }
@@ -127,7 +128,8 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
     const auto original = splitPath(PathCodec::encode(path));
     const auto trashed = splitPath(PathCodec::encode(item.trashedPath));
     if (!original || !trashed)
-        return std::unexpected(restoreError(RestoreError::Kind::other, path, EINVAL, QStringLiteral("its path is not plain")));
+        return std::unexpected(
+            restoreError(RestoreError::Kind::other, path, EINVAL, QStringLiteral("its path is not plain")));
 
     // The trash folder it went into, and in it the very object that was moved.
     UniqueFd trash(::open(trashed->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -138,7 +140,7 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
                 restoreError(RestoreError::Kind::gone, path, code, QStringLiteral("it is no longer in the Trash")));
         return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
     }
-    struct stat trashStat {};
+    struct stat trashStat{};
     if (::fstat(trash.get(), &trashStat) != 0) {
         const int code = errno;
         return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
@@ -164,7 +166,8 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
             restoreError(RestoreError::Kind::other, path, folder.error().first, folder.error().second));
 
     // Never replaces what stands at its place now.
-    if (::renameatx_np(trash.get(), trashed->name.constData(), folder->get(), original->name.constData(), RENAME_EXCL) != 0) {
+    if (::renameatx_np(trash.get(), trashed->name.constData(), folder->get(), original->name.constData(), RENAME_EXCL)
+        != 0) {
         const int code = errno;
         if (code == EEXIST)
             return std::unexpected(restoreError(RestoreError::Kind::taken, path, code,

@@ -15,13 +15,16 @@ TrashError describe(const QString &sentence, const QString &path, int code)
 
 TrashError trashError(const QString &path, int code, const QString &reason)
 {
-    return describe(QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: %2.").arg(path, reason),
-                    path, code);
+    return describe(
+        QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: %2.").arg(path, reason), path,
+        code);
 }
 
 RestoreError restoreError(RestoreError::Kind kind, const QString &path, int code, const QString &reason)
 {
     return RestoreError{
-        kind, describe(QStringLiteral("The item \u201C%1\u201D couldn\u2019t be put back from the Trash: %2.").arg(path, reason),
-                       path, code)};
+        kind,
+        describe(
+            QStringLiteral("The item \u201C%1\u201D couldn\u2019t be put back from the Trash: %2.").arg(path, reason),
+            path, code)};
 }

@@ -129,16 +129,14 @@ class ResultsPartInterface : public QAccessibleInterface
 {
 public:
     ResultsPartInterface(ResultsListView *view, int row)
-        : m_view(view), m_row(row), m_generation(view->layoutGeneration())
-    {
-    }
+        : m_view(view)
+        , m_row(row)
+        , m_generation(view->layoutGeneration())
+    {}
 
     bool isValid() const override { return inLayout(); }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_view ? m_view->window()->windowHandle() : nullptr;
-    }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     void setText(QAccessible::Text, const QString &) override {}
     [[nodiscard]] int row() const { return m_row; }
     [[nodiscard]] const ResultsListView *view() const { return m_view; }
@@ -149,7 +147,10 @@ protected:
         return m_view && m_view->layoutGeneration() == m_generation && m_row < m_view->resultsModel()->rowCount();
     }
     // The item the row shows; none for a header.
-    [[nodiscard]] const AnalysisItem *item() const { return inLayout() ? m_view->resultsModel()->item(m_row) : nullptr; }
+    [[nodiscard]] const AnalysisItem *item() const
+    {
+        return inLayout() ? m_view->resultsModel()->item(m_row) : nullptr;
+    }
     [[nodiscard]] QAccessible::State visibility(const QRect &rect) const
     {
         QAccessible::State state;
@@ -169,9 +170,9 @@ class ResultsButtonInterface : public ResultsPartInterface, public QAccessibleAc
 {
 public:
     ResultsButtonInterface(ResultsListView *view, int row, ItemRow::Button button)
-        : ResultsPartInterface(view, row), m_button(button)
-    {
-    }
+        : ResultsPartInterface(view, row)
+        , m_button(button)
+    {}
 
     [[nodiscard]] ItemRow::Button button() const { return m_button; }
 
@@ -182,11 +183,12 @@ public:
         if (t != QAccessible::Name || !isValid())
             return {};
         return localized(m_button == ItemRow::Button::reveal ? QStringLiteral("results.button_reveal")
-                                                              : QStringLiteral("results.button_trash"));
+                                                             : QStringLiteral("results.button_trash"));
     }
     QRect rect() const override
     {
-        return isValid() ? toGlobal(m_view, m_view->buttonRect(m_view->resultsModel()->index(m_row), m_button)) : QRect();
+        return isValid() ? toGlobal(m_view, m_view->buttonRect(m_view->resultsModel()->index(m_row), m_button))
+                         : QRect();
     }
     QAccessible::State state() const override
     {
@@ -323,8 +325,8 @@ public:
         if (const auto found = m_parts.constFind(key); found != m_parts.cend())
             return QAccessible::accessibleInterface(*found);
         QAccessibleInterface *made = button == ItemRow::Button::none
-            ? static_cast<QAccessibleInterface *>(new ResultsRowInterface(view(), row))
-            : new ResultsButtonInterface(view(), row, button);
+                                         ? static_cast<QAccessibleInterface *>(new ResultsRowInterface(view(), row))
+                                         : new ResultsButtonInterface(view(), row, button);
         m_parts.insert(key, QAccessible::registerAccessibleInterface(made));
         return made;
     }

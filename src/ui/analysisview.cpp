@@ -14,8 +14,7 @@
 
 #include <cmath>
 
-AnalysisView::AnalysisView(Analysis &analysis, QWidget *parent)
-    : QWidget(parent), m_analysis(analysis)
+AnalysisView::AnalysisView(Analysis &analysis, QWidget *parent) : QWidget(parent), m_analysis(analysis)
 {
     // Cut at the end when a large font makes it wider than the sidebar.
     m_title = new ElidedLabel(Qt::ElideRight, this);

@@ -99,15 +99,18 @@ QFont headerFont()
 } // namespace
 
 ItemRow::ItemRow(QObject *parent)
-    : QStyledItemDelegate(parent), m_nameFont(nameFont()), m_dateFont(dateFont()), m_headerFont(headerFont())
-{
-}
+    : QStyledItemDelegate(parent)
+    , m_nameFont(nameFont())
+    , m_dateFont(dateFont())
+    , m_headerFont(headerFont())
+{}
 
 // Made once and never destroyed: a pixmap must not outlive the application
 // object, which static destructors would make it do.
 const ItemRow::Icon &ItemRow::revealIcon()
 {
-    static const Icon *icon = new Icon(themedIcon({"folder-open", "system-search"}, QStringLiteral(":/icons/reveal.svg")));
+    static const Icon *icon =
+        new Icon(themedIcon({"folder-open", "system-search"}, QStringLiteral(":/icons/reveal.svg")));
     return *icon;
 }
 
@@ -185,8 +188,8 @@ ItemRow::Button ItemRow::buttonAt(const QStyleOptionViewItem &option, const QPoi
     return Button::none;
 }
 
-void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
-                          const QUuid &item, Button button) const
+void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect, const QUuid &item,
+                          Button button) const
 {
     const bool pressed = m_pressed.item == item && m_pressed.button == button;
     const bool hovered = m_hovered.item == item && m_hovered.button == button;
@@ -211,8 +214,8 @@ void ItemRow::paintButton(QPainter *painter, const QStyleOptionViewItem &option,
         const Icon &icon = button == Button::reveal ? revealIcon() : trashIcon();
         // The bundled drawing in the button text colour of the palette drawn
         // with, light or dark; the theme's icons as they are.
-        opt.icon = icon.isMask ? tinted(icon.icon, option.palette.color(QPalette::Active, QPalette::ButtonText))
-                               : icon.icon;
+        opt.icon =
+            icon.isMask ? tinted(icon.icon, option.palette.color(QPalette::Active, QPalette::ButtonText)) : icon.icon;
         // Held down means under the pointer: a flat button shows its frame then.
         if (pressed)
             opt.state |= QStyle::State_Sunken | QStyle::State_MouseOver;
@@ -253,8 +256,8 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
         // A section header: the group's label as it stands.
         painter->setFont(m_headerFont);
         painter->setPen(secondary);
-        const QString label = QFontMetrics(m_headerFont).elidedText(model->headerLabel(index.row()), Qt::ElideMiddle,
-                                                                    content.width());
+        const QString label =
+            QFontMetrics(m_headerFont).elidedText(model->headerLabel(index.row()), Qt::ElideMiddle, content.width());
         painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, label);
         painter->restore();
         return;

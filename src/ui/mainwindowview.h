@@ -34,7 +34,8 @@ public:
     // `detailWidth`: the least width of the detail pane while a category is
     // shown. The welcome page asks for the developer folder through
     // `folderAccess`, which works on the same `data`; both must outlive the view.
-    MainWindowView(AppData &data, DeveloperFolderAccess &folderAccess, int detailWidth = 500, QWidget *parent = nullptr);
+    MainWindowView(AppData &data, DeveloperFolderAccess &folderAccess, int detailWidth = 500,
+                   QWidget *parent = nullptr);
 
     // The welcome row: no selection, set every time.
     void selectWelcome();

@@ -17,8 +17,7 @@ constexpr double kVisibleStep = 0.25;
 
 } // namespace
 
-ProgressBar::ProgressBar(double height, QWidget *parent)
-    : QWidget(parent), m_height(height)
+ProgressBar::ProgressBar(double height, QWidget *parent) : QWidget(parent), m_height(height)
 {
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

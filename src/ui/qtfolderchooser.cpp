@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
+#include <QTreeView>
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 
 ResultsListView::ResultsListView(ResultsModel *model, ItemRow *delegate, QWidget *parent)
-    : QListView(parent), m_model(model), m_delegate(delegate)
+    : QListView(parent)
+    , m_model(model)
+    , m_delegate(delegate)
 {
     Accessibility::install();
     setModel(m_model);

@@ -14,12 +14,10 @@ using ListChange = Analysis::ListChange;
 
 } // namespace
 
-ResultsModel::ResultsModel(Analysis &analysis, QObject *parent)
-    : QAbstractListModel(parent), m_analysis(analysis)
+ResultsModel::ResultsModel(Analysis &analysis, QObject *parent) : QAbstractListModel(parent), m_analysis(analysis)
 {
     // Directly: the rows must learn of a change while it is made.
-    connect(&m_analysis, &Analysis::listsAboutToChange, this, &ResultsModel::listsAboutToChange,
-            Qt::DirectConnection);
+    connect(&m_analysis, &Analysis::listsAboutToChange, this, &ResultsModel::listsAboutToChange, Qt::DirectConnection);
     connect(&m_analysis, &Analysis::listsChanged, this, &ResultsModel::listsChanged, Qt::DirectConnection);
     layOut();
 }

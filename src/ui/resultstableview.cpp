@@ -10,14 +10,13 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 #include <cerrno>
 
-ResultsTableView::ResultsTableView(Analysis &analysis, QWidget *parent)
-    : QWidget(parent), m_analysis(analysis)
+ResultsTableView::ResultsTableView(Analysis &analysis, QWidget *parent) : QWidget(parent), m_analysis(analysis)
 {
     m_model = new ResultsModel(analysis, this);
     m_delegate = new ItemRow(this);
@@ -102,7 +101,8 @@ bool ResultsTableView::eventFilter(QObject *watched, QEvent *event)
         setHovered(item ? item->id : QUuid(), button);
         if (m_pressedItem) {
             const bool over = item && item->id == m_pressedItem->id && button == m_pressedButton;
-            if (m_delegate->setPressed(over ? m_pressedItem->id : QUuid(), over ? m_pressedButton : ItemRow::Button::none))
+            if (m_delegate->setPressed(over ? m_pressedItem->id : QUuid(),
+                                       over ? m_pressedButton : ItemRow::Button::none))
                 m_list->viewport()->update();
         }
         return true;

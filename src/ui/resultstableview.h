@@ -51,8 +51,14 @@ public:
     [[nodiscard]] QListView *listView() const;
     [[nodiscard]] ResultsModel *model() const { return m_model; }
     [[nodiscard]] QRect buttonRect(const QModelIndex &index, ItemRow::Button button) const;
-    [[nodiscard]] QRect revealButtonRect(const QModelIndex &index) const { return buttonRect(index, ItemRow::Button::reveal); }
-    [[nodiscard]] QRect trashButtonRect(const QModelIndex &index) const { return buttonRect(index, ItemRow::Button::trash); }
+    [[nodiscard]] QRect revealButtonRect(const QModelIndex &index) const
+    {
+        return buttonRect(index, ItemRow::Button::reveal);
+    }
+    [[nodiscard]] QRect trashButtonRect(const QModelIndex &index) const
+    {
+        return buttonRect(index, ItemRow::Button::trash);
+    }
 
 Q_SIGNALS:
     // An item went to the Trash (and out of the analysis).

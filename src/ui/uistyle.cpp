@@ -22,9 +22,7 @@ constexpr double kVisibleSeparatorContrast = 1.3;
 
 double relativeLuminance(const QColor &color)
 {
-    const auto channel = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
@@ -43,7 +41,10 @@ class PaletteFollower : public QObject
 {
 public:
     PaletteFollower(QWidget *widget, QPalette::ColorRole role, std::function<QColor(const QPalette &)> color)
-        : QObject(widget), m_widget(widget), m_role(role), m_color(std::move(color))
+        : QObject(widget)
+        , m_widget(widget)
+        , m_role(role)
+        , m_color(std::move(color))
     {
         widget->installEventFilter(this);
         apply();
@@ -130,7 +131,8 @@ namespace {
 QColor readableOn(const QColor &colour, std::initializer_list<QColor> backgrounds, double contrast)
 {
     const auto reads = [&](const QColor &candidate) {
-        return std::ranges::all_of(backgrounds, [&](const QColor &b) { return contrastRatio(candidate, b) >= contrast; });
+        return std::ranges::all_of(backgrounds,
+                                   [&](const QColor &b) { return contrastRatio(candidate, b) >= contrast; });
     };
     if (reads(colour))
         return colour;
@@ -273,9 +275,8 @@ QFont font(TextStyle style)
     QFont f = QApplication::font();
     const qreal body = f.pointSizeF() > 0 ? f.pointSizeF() : 10.0;
     // The platform's small font where it names one (it is the body font where it does not).
-    const qreal smallest = std::min(body, QApplication::font("QSmallFont").pointSizeF() > 0
-                                              ? QApplication::font("QSmallFont").pointSizeF()
-                                              : body);
+    const qreal smallest = std::min(
+        body, QApplication::font("QSmallFont").pointSizeF() > 0 ? QApplication::font("QSmallFont").pointSizeF() : body);
     const auto scaled = [&](qreal factor) { f.setPointSizeF(std::max(body * factor, smallest)); };
     switch (style) {
     case TextStyle::largeTitle:

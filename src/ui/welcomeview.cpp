@@ -14,8 +14,8 @@
 #include "ui/uistyle.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -180,8 +180,8 @@ WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, 
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setAlignment(Qt::AlignCenter);
 
-    auto *hint = plainLabel(localized(QStringLiteral("welcome.need_authorize")),
-                            UiStyle::font(UiStyle::TextStyle::footnote));
+    auto *hint =
+        plainLabel(localized(QStringLiteral("welcome.need_authorize")), UiStyle::font(UiStyle::TextStyle::footnote));
     hint->setObjectName(QStringLiteral("hintLabel"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);

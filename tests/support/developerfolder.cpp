@@ -32,8 +32,8 @@ QByteArray plist(std::initializer_list<std::pair<const char *, const char *>> en
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(-1);
     writer.writeStartDocument();
-    writer.writeDTD(QStringLiteral(
-        "<!DOCTYPE plist PUBLIC \"-//Vendor//DTD PLIST 1.0//EN\" \"PropertyList-1.0.dtd\">"));
+    writer.writeDTD(
+        QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Vendor//DTD PLIST 1.0//EN\" \"PropertyList-1.0.dtd\">"));
     writer.writeStartElement(QStringLiteral("plist"));
     writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     writer.writeStartElement(QStringLiteral("dict"));
@@ -90,7 +90,7 @@ int addSize(const char *, const struct stat *st, int, struct FTW *ftw)
 
 quint64 referenceSize(const QString &path)
 {
-    struct stat st {};
+    struct stat st{};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     if (!S_ISDIR(st.st_mode))

@@ -45,7 +45,7 @@ void writeFile(const QString &path, qint64 size)
 
 quint64 ownSize(const QString &path)
 {
-    struct stat st {};
+    struct stat st{};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         std::abort();
     return quint64(st.st_size);
@@ -91,10 +91,9 @@ bool unprivilegedCanReach(const QString &path)
 
 namespace {
 
-
 bool isFolder(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st{};
     return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -105,7 +104,7 @@ void giveBackToOwner(const QByteArray &path)
     QList<QByteArray> pending{path};
     while (!pending.isEmpty()) {
         const QByteArray folder = pending.takeLast();
-        struct stat st {};
+        struct stat st{};
         if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         if ((st.st_mode & S_IRWXU) != S_IRWXU)
@@ -227,7 +226,7 @@ QList<QByteArray> folderEntries(const QByteArray &folder)
 
 std::optional<FileIdentity> identityOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st{};
     if (::lstat(PathCodec::encode(path).constData(), &st) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};

@@ -135,5 +135,4 @@ private:
 // it, so that a tree whose permissions a test took away can be removed.
 void restoreOwnerAccess(const QString &path);
 
-
 } // namespace Fixture
