@@ -285,8 +285,9 @@ private:
         if (!at)
             return std::nullopt;
         // A shared object is read once: a thousand keys naming one long
-        // string must not make a thousand copies of it.
-        if (const auto known = m_values.constFind(ref); known != m_values.cend())
+        // string must not make a thousand copies of it. Keyed by where it
+        // lies, as two references may name one place.
+        if (const auto known = m_values.constFind(*at); known != m_values.cend())
             return *known;
         const uchar marker = m_data[*at];
         const quint64 width = quint64(1) << (marker & 0x0F);
@@ -327,19 +328,25 @@ private:
         default: // dates, data, containers: not read
             break;
         }
-        m_values.insert(ref, result);
+        m_values.insert(*at, result);
         return result;
     }
 
     // An ASCII (0x5) or UTF-16 (0x6) string. U+0000 and unpaired surrogates
     // make it damaged: an XML list cannot carry them either.
-    [[nodiscard]] std::optional<QString> text(quint64 at) const
+    [[nodiscard]] std::optional<QString> text(quint64 at)
     {
         const bool ascii = m_data[at] >> 4 == 0x5;
         const auto length = countAt(at);
         if (!length || !fits(length->second, length->first, ascii ? 1 : 2))
             return std::nullopt;
         const auto [count, start] = *length;
+        // Objects laid over each other would let a few bytes yield many
+        // strings; all strings together never hold more characters than the
+        // data has bytes.
+        if (count > m_textLeft)
+            return std::nullopt;
+        m_textLeft -= count;
         QString out(qsizetype(count), Qt::Uninitialized);
         QChar *units = out.data();
         bool lowExpected = false;
@@ -362,7 +369,8 @@ private:
     quint64 m_refSize = 0;
     quint64 m_count = 0;
     quint64 m_table = 0;
-    QHash<quint64, QVariant> m_values;
+    quint64 m_textLeft = m_size; // characters the strings may still take
+    QHash<quint64, QVariant> m_values; // by offset
 };
 
 // Reads at most kMaxFileSize + 1 bytes, so that an oversized file is noticed.
