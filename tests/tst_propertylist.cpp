@@ -203,6 +203,15 @@ private Q_SLOTS:
             QTest::newRow("XML entities") << xmlList(body) << QVariantMap{{"name", QString(20000, u'&')}};
         }
 
+        // Quotes hide markup characters from the check of attributes and of
+        // the document type; eight attributes are allowed.
+        QTest::newRow("XML eight attributes with markup in quotes")
+            << QByteArray("<?xml version=\"1.0\" encoding='utf-8' standalone=\"yes\"?>\n"
+                          "<!DOCTYPE plist SYSTEM \"dtd>1.dtd\">\n"
+                          "<plist version=\"1.0\" a='x>y' b=\"[\" c=\"=\" d='\"' e=\"\" f=\"\" g=\"\">"
+                          "<dict><key>name</key><string>P</string></dict></plist>\n")
+            << QVariantMap{{"name", QStringLiteral("P")}};
+
         // Both encodings give the same map, and nothing below the top level
         // shows in it.
         QTest::newRow("binary from another writer") << QByteArray::fromHex(kOtherWriterBinary) << otherWriterMap();
@@ -466,6 +475,41 @@ private Q_SLOTS:
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY n \"Phone\">]><plist><dict>"
                           "<key>name</key><string>&n;</string></dict></plist>");
         QTest::newRow("XML entity of an external DTD") << xmlList("<dict><key>name</key><string>&n;</string></dict>");
+
+        // What makes the XML reader's work grow faster than the data is refused
+        // before it reads a byte: many attributes on one element (each is
+        // compared with all before it), an internal subset (parsed in full,
+        // attribute lists included), and encodings in which the bytes are
+        // not ASCII.
+        {
+            QByteArray attributes;
+            for (int i = 0; i < 9; ++i)
+                attributes += " a" + QByteArray::number(i) + "=\"\"";
+            QTest::newRow("XML element with nine attributes")
+                << QByteArray("<?xml version=\"1.0\"?>\n<plist" + attributes + "><dict/></plist>");
+            QByteArray many;
+            for (int i = 0; i < 15000; ++i)
+                many += " xmlns:p" + QByteArray::number(i) + "=\"\"";
+            QTest::newRow("XML namespaces by the thousand") << QByteArray("<plist" + many + "><dict/></plist>");
+            QVERIFY(many.size() < PropertyList::kMaxFileSize);
+            QByteArray declarations;
+            for (int i = 0; i < 20000; ++i)
+                declarations += " a" + QByteArray::number(i) + " CDATA #IMPLIED";
+            QTest::newRow("XML attribute list in the internal subset")
+                << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ATTLIST plist" + declarations
+                              + ">]>\n<plist><dict/></plist>");
+            QTest::newRow("XML markup declaration outside a DTD")
+                << QByteArray("<!ATTLIST plist a CDATA #IMPLIED><plist><dict/></plist>");
+        }
+        {
+            const QByteArray device = DeveloperFolder::plist({{"name", "P"}, {"runtime", "r.iOS-1"}}, false);
+            const QString text = QString::fromUtf8(QByteArray(device).replace("UTF-8", "UTF-16"));
+            QByteArray utf16("\xFF\xFE");
+            utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            QTest::newRow("XML in UTF-16") << utf16;
+            QTest::newRow("XML declaring another encoding")
+                << QByteArray(device).replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+        }
 
         // Property lists, but not dictionaries.
         QTest::newRow("XML array") << xmlList("<array><string>a</string></array>");

@@ -13,6 +13,129 @@
 namespace {
 
 // ---------------------------------------------------------------------------
+// XML, before the XML reader sees it: one pass over the bytes that refuses
+// what makes that reader's cost grow faster than the data. It compares every
+// attribute of an element with all the others before it (a quarter of a
+// megabyte of attributes on one element takes seconds), and parses a DTD's
+// internal subset in full, attribute lists included, before handing it on.
+// A property list carries one attribute (<plist version="1.0">) and no
+// internal subset.
+
+constexpr int kMaxAttributes = 8;
+
+// The end of the text that closes markup begun before `from`: the index just
+// past `close`, or the data's size when it never comes (the reader then
+// fails on it).
+qsizetype pastClose(QByteArrayView data, qsizetype from, QByteArrayView close)
+{
+    const qsizetype at = data.indexOf(close, from);
+    return at < 0 ? data.size() : at + close.size();
+}
+
+// Whether the XML declaration at the start, if any, leaves the encoding at
+// UTF-8. The checks here read bytes as ASCII, which only an encoding that
+// keeps ASCII as it is allows; UTF-16 and UTF-32 are caught by their NUL
+// bytes, which text in UTF-8 never holds.
+bool declaresUtf8(QByteArrayView data)
+{
+    if (!data.startsWith("<?xml"))
+        return true;
+    const QByteArrayView declaration = data.first(pastClose(data, 0, "?>"));
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return true;
+    qsizetype i = at + 8;
+    const auto skipBlanks = [&] {
+        while (i < declaration.size() && QByteArrayView(" \t\r\n").contains(declaration[i]))
+            ++i;
+    };
+    skipBlanks();
+    if (i >= declaration.size() || declaration[i] != '=')
+        return false;
+    ++i;
+    skipBlanks();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return false;
+    const char quote = declaration[i++];
+    const qsizetype end = declaration.sliced(i).indexOf(quote);
+    return end >= 0 && declaration.sliced(i, end).compare("UTF-8", Qt::CaseInsensitive) == 0;
+}
+
+// Scans the tag or declaration that starts at `from` up to its closing '>'
+// (or '?>' when `question`), outside quoted values. Counts the attributes
+// (each has one '=' outside quotes) and notes a '[' outside quotes, which
+// opens a DTD's internal subset. Returns where the scan ended.
+struct TagScan {
+    qsizetype end = 0;
+    int attributes = 0;
+    bool bracket = false;
+};
+
+TagScan scanTag(QByteArrayView data, qsizetype from, bool question)
+{
+    TagScan scan;
+    char quote = 0;
+    qsizetype i = from;
+    for (; i < data.size(); ++i) {
+        const char c = data[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=') {
+            ++scan.attributes;
+        } else if (c == '[') {
+            scan.bracket = true;
+        } else if (c == '>' && (!question || data[i - 1] == '?')) {
+            ++i;
+            break;
+        }
+    }
+    scan.end = i;
+    return scan;
+}
+
+bool isPlainMarkup(QByteArrayView data)
+{
+    if (data.contains('\0') || !declaresUtf8(data))
+        return false;
+    // Text and the ends of markup hold no '<' the reader would take for
+    // markup; every '<' found here starts some.
+    for (qsizetype i = data.indexOf('<'); i >= 0; i = data.indexOf('<', i)) {
+        const QByteArrayView rest = data.sliced(i);
+        TagScan scan;
+        if (rest.startsWith("<!--")) {
+            i = pastClose(data, i + 4, "-->");
+            continue;
+        }
+        if (rest.startsWith("<![CDATA[")) {
+            i = pastClose(data, i + 9, "]]>");
+            continue;
+        }
+        if (rest.startsWith("<!DOCTYPE")) {
+            scan = scanTag(data, i + 9, false);
+            if (scan.bracket)
+                return false;
+        } else if (rest.startsWith("<!")) {
+            return false; // a markup declaration outside a DTD
+        } else if (rest.startsWith("<?xml") && rest.size() > 5 && QByteArrayView(" \t\r\n").contains(rest[5])) {
+            // The XML declaration: its pseudo-attributes count as attributes.
+            scan = scanTag(data, i + 5, true);
+        } else if (rest.startsWith("<?")) {
+            i = pastClose(data, i + 2, "?>");
+            continue;
+        } else {
+            scan = scanTag(data, i + 1, false); // a start or end tag
+        }
+        if (scan.attributes > kMaxAttributes)
+            return false;
+        i = scan.end;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // XML: the <dict> directly inside <plist>. Its values that are containers are
 // passed over with a depth counter, never read, but the whole document must
 // still be well-formed and use the property-list elements only.
@@ -420,6 +543,8 @@ std::optional<QVariantMap> parseDictionary(QByteArrayView data)
         data = data.sliced(3);
     while (!data.isEmpty() && QByteArrayView(" \t\r\n").contains(data.front()))
         data = data.sliced(1);
+    if (!isPlainMarkup(data))
+        return std::nullopt;
     return XmlReader(data).read();
 }
 
