@@ -1,0 +1,85 @@
+#include "platform/trashtext.h"
+
+#include <QList>
+
+namespace TrashText {
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+std::expected<ItemPath, QString> splitItemPath(const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return std::unexpected(QStringLiteral("its path holds a NUL character"));
+    if (!bytes.startsWith('/'))
+        return std::unexpected(QStringLiteral("its path is not absolute"));
+    QList<QByteArray> steps;
+    for (const QByteArray &step : bytes.split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == "..")
+            return std::unexpected(QStringLiteral("its path goes up a folder (\u201C..\u201D)"));
+        steps << step;
+    }
+    if (steps.isEmpty())
+        return std::unexpected(QStringLiteral("the root folder cannot be trashed"));
+    ItemPath item;
+    item.name = steps.takeLast();
+    item.folder = '/' + steps.join('/');
+    return item;
+}
+
+std::optional<ItemPath> splitRecordedPath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!path.startsWith('/') || path.contains('\0') || slash == path.size() - 1)
+        return std::nullopt;
+    return ItemPath{folderOf(path), path.mid(slash + 1)};
+}
+
+QByteArray deletionDate(const std::tm &local)
+{
+    char date[32] = "9999-12-31T23:59:59";
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return QByteArray(date);
+}
+
+QByteArray infoText(const QByteArray &path, const QByteArray &deletionDate)
+{
+    return "[Trash Info]\nPath=" + path.toPercentEncoding("/") + "\nDeletionDate=" + deletionDate + '\n';
+}
+
+qsizetype utf8Prefix(const QByteArray &name, qsizetype limit)
+{
+    if (name.size() <= limit)
+        return name.size();
+    qsizetype cut = limit;
+    // Step back over continuation bytes to the start of the sequence that the
+    // cut would split, at most three of them.
+    for (int back = 0; back < 3 && cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return (uchar(name[cut]) & 0xC0) == 0x80 ? limit : cut;
+}
+
+QByteArray trashName(const QByteArray &name, int attempt, qsizetype limit)
+{
+    const QByteArray suffix = attempt == 1 ? QByteArray() : '.' + QByteArray::number(attempt);
+    qsizetype dot = name.indexOf('.', 1);
+    // An extension too long to keep whole is treated as part of the stem.
+    if (dot < 0 || name.size() - dot > limit / 4)
+        dot = name.size();
+    const QByteArray extension = name.mid(dot);
+    const QByteArray stem = name.left(dot);
+    const qsizetype room = qMax(limit - suffix.size() - extension.size(), qsizetype(1));
+    return stem.left(utf8Prefix(stem, room)) + suffix + extension;
+}
+
+} // namespace TrashText
