@@ -1,11 +1,12 @@
 // The Trash's text work on any bytes. The .trashinfo text must give the
-// exact path bytes back, or a trash tool would restore to another place; a
+// exact path bytes back, or a trash tool would restore to another place, and
+// reading any record must never crash and cost more than its length; a
 // name in files/ must fit the limit, be a single name and keep what it
 // keeps of a UTF-8 name whole, or the move would fail or the name would
 // turn into something no file manager shows.
 //
 // Input: one byte choosing the name limit, two choosing the attempt, then
-// the name or path.
+// the name, path or record text.
 
 #include "platform/trashtext.h"
 
@@ -76,6 +77,21 @@ void checkInfoText(const QByteArray &path)
     }
     if (decoded != path)
         fail("Path does not decode to the path", path, text);
+    // And the reader takes back what the writer wrote.
+    if (!path.isEmpty() && !path.contains('\0') && TrashText::recordedPath(text) != path)
+        fail("the record read back names another path", path, text);
+}
+
+// Any text: a path read is one that can be written back and read again.
+void checkRecordReader(const QByteArray &text)
+{
+    const auto path = TrashText::recordedPath(text);
+    if (!path)
+        return;
+    if (path->isEmpty() || path->contains('\0'))
+        fail("read a path that names nothing", text, *path);
+    if (TrashText::recordedPath(TrashText::infoText(*path, "2024-02-29T13:05:09")) != path)
+        fail("a path read does not survive writing it again", text, *path);
 }
 
 // True when `made` is `name` shortened as a trash name may be: a start of
@@ -130,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3));
     checkInfoText(bytes);
     checkTrashName(bytes, attempt, limit);
+    checkRecordReader(bytes);
     return 0;
 }

@@ -138,8 +138,20 @@ enum class Obstacle {
     entryEmptied,         // its entry taken out of the Trash
     entryReplaced,        // another folder under its entry's name in the Trash
     filesFolderReplaced,  // the Trash's files/ made anew, the entry moved into it
+    trashRemoved,         // the whole Trash folder taken away, its volume still there
     folderSwappedForLink, // its folder renamed away, a link to another folder put in its place
     folderRemoved,        // its folder gone
+};
+
+// What the Trash's info/ folder holds after it was made anew, the item
+// still in files/.
+enum class NewInfo {
+    removed,             // no info/ at all
+    empty,               // an empty info/
+    ourRecord,           // the item's own record, moved into the new info/
+    recordOfAnotherPath, // a record under the item's name for another path
+    recordIsLink,        // a link under the item's name to its old record
+    recordOfOther,       // as root: the item's record, but someone else's file
 };
 
 // What already holds a name in the Trash.
@@ -1516,6 +1528,7 @@ private Q_SLOTS:
             << int(Obstacle::entryReplaced) << gone << "another item has taken its place in the Trash";
         QTest::newRow("trash files folder made anew")
             << int(Obstacle::filesFolderReplaced) << gone << "is not the one it was moved into";
+        QTest::newRow("trash folder removed") << int(Obstacle::trashRemoved) << gone << "files\u201D no longer exists";
         QTest::newRow("folder swapped for a link")
             << int(Obstacle::folderSwappedForLink) << other << "DerivedData\u201D, a link inside the developer folder";
         QTest::newRow("folder removed") << int(Obstacle::folderRemoved) << other
@@ -1559,6 +1572,9 @@ private Q_SLOTS:
             QVERIFY(::mkdir((trash + "/files").constData(), 0700) == 0);
             QVERIFY(::rename((trash + "/files.old/Shop-1").constData(), entry.constData()) == 0);
             break;
+        case Obstacle::trashRemoved:
+            QVERIFY(::rename(trash.constData(), (root + "/emptied").constData()) == 0);
+            break;
         case Obstacle::folderSwappedForLink:
             QVERIFY(::rename(derived.constData(), (derived + ".before").constData()) == 0);
             QVERIFY(::symlink(other.constData(), derived.constData()) == 0);
@@ -1586,6 +1602,139 @@ private Q_SLOTS:
         QCOMPARE(treeOf(trash), trashTree);
         QCOMPARE(treeOf(root), tree);
         QVERIFY(Snapshot(analysis) == before);
+    }
+
+    // Emptying the Trash by hand may leave files/ and make info/ anew: the
+    // item is still in files/ and comes back. Nothing is written into the
+    // new info/; only the item's own record there (a file of ours, not a
+    // link, naming its path) goes, as the entry it described is back.
+    void newInfoFolderDoesNotStopThePutBack_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("recordRemoved");
+        QTest::newRow("info folder removed") << int(NewInfo::removed) << false;
+        QTest::newRow("info folder made anew, empty") << int(NewInfo::empty) << false;
+        QTest::newRow("its record moved into the new info folder") << int(NewInfo::ourRecord) << true;
+        QTest::newRow("a record of another path under its name") << int(NewInfo::recordOfAnotherPath) << false;
+        QTest::newRow("a link under its record's name") << int(NewInfo::recordIsLink) << false;
+        QTest::newRow("its record, but someone else's file") << int(NewInfo::recordOfOther) << false;
+    }
+    void newInfoFolderDoesNotStopThePutBack()
+    {
+        QFETCH(int, setup);
+        QFETCH(bool, recordRemoved);
+        if (NewInfo(setup) == NewInfo::recordOfOther && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const QByteArray root = bytesOf(m_root);
+        const QByteArray path = root + "/Dev/DerivedData/Shop-1";
+        QVERIFY(makeMarkedFolder(path, "shop"));
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.addItem(item(PathCodec::decode(path), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        const Snapshot before(analysis);
+        const AnalysisItem shop = analysis.items().at(0);
+        const auto moved = moveItemToTrash(analysis, shop);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+
+        const QByteArray trash = bytesOf(homeTrash());
+        const QByteArray info = trash + "/info", oldInfo = trash + "/info.old";
+        const QByteArray recordName = "Shop-1.trashinfo";
+        QCOMPARE(bytesOf(moved->infoPath), info + '/' + recordName);
+        const QByteArray record = readBytes(info + '/' + recordName);
+        QVERIFY(::rename(info.constData(), oldInfo.constData()) == 0);
+        if (NewInfo(setup) != NewInfo::removed)
+            QVERIFY(::mkdir(info.constData(), 0700) == 0);
+        switch (NewInfo(setup)) {
+        case NewInfo::removed:
+        case NewInfo::empty:
+            break;
+        case NewInfo::ourRecord:
+            QVERIFY(::rename((oldInfo + '/' + recordName).constData(), (info + '/' + recordName).constData()) == 0);
+            break;
+        case NewInfo::recordOfAnotherPath:
+            QVERIFY(writeBytes(info + '/' + recordName,
+                               "[Trash Info]\nPath=" + (root + "/Other/Shop-1").toPercentEncoding("/")
+                                   + "\nDeletionDate=2020-01-01T00:00:00\n"));
+            break;
+        case NewInfo::recordIsLink:
+            QVERIFY(::symlink(("../info.old/" + recordName).constData(), (info + '/' + recordName).constData()) == 0);
+            break;
+        case NewInfo::recordOfOther:
+            QVERIFY(writeBytes(info + '/' + recordName, record));
+            QVERIFY(::chown((info + '/' + recordName).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId)
+                    == 0);
+            break;
+        }
+        const QList<QByteArray> infoTree = treeOf(info);
+        const QList<QByteArray> oldInfoTree = treeOf(oldInfo);
+
+        const auto restored = restoreItemFromTrash(analysis, shop, *moved);
+        QVERIFY2(restored.has_value(), restored ? "" : qPrintable(restored.error().error.fullDescription));
+        QCOMPARE(readBytes(path + "/marker"), QByteArray("shop"));
+        QCOMPARE(Fixture::identityOf(shop.path), shop.identity);
+        QVERIFY(Snapshot(analysis) == before);
+        QCOMPARE(entriesOf(trash + "/files"), QList<QByteArray>());
+        QCOMPARE(treeOf(oldInfo), oldInfoTree);
+        if (recordRemoved)
+            QCOMPARE(entriesOf(info), QList<QByteArray>());
+        else
+            QCOMPARE(treeOf(info), infoTree);
+        QCOMPARE(exists(PathCodec::decode(info)), NewInfo(setup) != NewInfo::removed);
+    }
+
+    // A volume unplugged for a while, holding the item's folder and its
+    // top-directory trash: Undo says it cannot be reached now and keeps the
+    // move, also when a folder of the trash's name stands on the bare mount
+    // point meanwhile. With the volume back (the same device), the same
+    // Undo puts the item back and lists it again.
+    void undoWaitsForAnUnmountedVolume()
+    {
+        Fixture::LoopVolume volume(m_root);
+        if (!volume.whyNot().isEmpty())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString developer = volume.mountPoint() + QStringLiteral("/Dev");
+        const QString path = developer + QStringLiteral("/DerivedData/Shop-1");
+        Fixture::writeFile(path + QStringLiteral("/f"), QByteArray("shop"));
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.addItem(item(path, 20, QStringLiteral("x"), developer));
+        const Snapshot before(analysis);
+        const AnalysisItem shop = analysis.items().at(0);
+        TrashHistory history;
+        const auto moved = moveItemToTrash(analysis, shop);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+        const QString trash = volume.mountPoint() + QStringLiteral("/.Trash-") + QString::number(::geteuid());
+        QCOMPARE(moved->trashedPath, trash + QStringLiteral("/files/Shop-1"));
+        history.record(analysis, shop, *moved);
+        QSignalSpy changes(&history, &TrashHistory::changed);
+
+        QVERIFY(volume.unmount());
+        for (const bool strayTrash : {false, true}) {
+            if (strayTrash) {
+                Fixture::makeDir(trash + QStringLiteral("/files"));
+                Fixture::makeDir(trash + QStringLiteral("/info"));
+            }
+            const QList<QByteArray> bare = treeOf(bytesOf(volume.mountPoint()));
+            const auto away = history.undoLast();
+            QVERIFY(away && !away->outcome.has_value());
+            const RestoreError &error = away->outcome.error();
+            QCOMPARE(error.kind, RestoreError::Kind::unreachable);
+            QVERIFY2(error.error.description.contains(QLatin1String("cannot be reached now")),
+                     qPrintable(error.error.description));
+            QCOMPARE(treeOf(bytesOf(volume.mountPoint())), bare);
+            QCOMPARE(changes.count(), 0);
+            QCOMPARE(history.last()->item, shop);
+            QVERIFY(analysis.items().isEmpty());
+        }
+        QVERIFY(QDir(trash).removeRecursively());
+
+        QVERIFY(volume.mount());
+        const auto back = history.undoLast();
+        QVERIFY(back.has_value());
+        QVERIFY2(back->outcome.has_value(), back->outcome ? "" : qPrintable(back->outcome.error().error.description));
+        QCOMPARE(readBytes(bytesOf(path) + "/f"), QByteArray("shop"));
+        QVERIFY(Snapshot(analysis) == before);
+        QVERIFY(history.isEmpty());
+        QCOMPARE(entriesOf(bytesOf(trash) + "/files"), QList<QByteArray>());
+        QCOMPARE(entriesOf(bytesOf(trash) + "/info"), QList<QByteArray>());
     }
 
     // Undo works through the moves most recent first, each item back in

@@ -63,6 +63,53 @@ private Q_SLOTS:
         const QByteArray text = TrashText::infoText(path, "2024-02-29T13:05:09");
         QCOMPARE(text, "[Trash Info]\nPath=" + encoded + "\nDeletionDate=2024-02-29T13:05:09\n");
         QCOMPARE(QByteArray::fromPercentEncoding(encoded), path);
+        QCOMPARE(TrashText::recordedPath(text), std::optional<QByteArray>(path));
+    }
+
+    // The path a record holds, as this program and other Trash tools write
+    // records; a record that does not name one path plainly names none.
+    void recordedPathIsReadPlainly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("path"); // null: none
+        const QByteArray date = "DeletionDate=2024-02-29T13:05:09\n";
+        QTest::newRow("as written here") << "[Trash Info]\nPath=/a%20b\n" + date << QByteArray("/a b");
+        QTest::newRow("relative") << "[Trash Info]\nPath=Archives/x\n" + date << QByteArray("Archives/x");
+        QTest::newRow("date first") << "[Trash Info]\n" + date + "Path=/x" << QByteArray("/x");
+        QTest::newRow("spaces around the equals sign") << QByteArray("[Trash Info]\nPath = /a\n") << QByteArray("/a");
+        QTest::newRow("CR LF") << QByteArray("[Trash Info]\r\nPath=/a\r\n") << QByteArray("/a");
+        QTest::newRow("comments and blank lines")
+            << QByteArray("# made by hand\n\n[Trash Info]\n# the path\nPath=/a\n") << QByteArray("/a");
+        QTest::newRow("lower-case escapes")
+            << QByteArray("[Trash Info]\nPath=/caf%c3%a9\n") << QByteArray("/caf\xc3\xa9");
+        QTest::newRow("raw UTF-8") << QByteArray("[Trash Info]\nPath=/caf\xc3\xa9\n") << QByteArray("/caf\xc3\xa9");
+        QTest::newRow("escaped line break")
+            << QByteArray("[Trash Info]\nPath=/a%0APath=/b\n") << QByteArray("/a\nPath=/b");
+        QTest::newRow("a later group is skipped")
+            << QByteArray("[Trash Info]\nPath=/a\n[Other]\nPath=/b\n") << QByteArray("/a");
+        QTest::newRow("localised key is another key")
+            << QByteArray("[Trash Info]\nPath[de]=/b\nPath=/a\n") << QByteArray("/a");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("no group") << QByteArray("Path=/a\n") << QByteArray();
+        QTest::newRow("another group first") << QByteArray("[Other]\nPath=/b\n[Trash Info]\nPath=/a\n") << QByteArray();
+        QTest::newRow("path only in another group") << "[Trash Info]\n" + date + "[Other]\nPath=/b\n" << QByteArray();
+        QTest::newRow("path twice") << QByteArray("[Trash Info]\nPath=/a\nPath=/a\n") << QByteArray();
+        QTest::newRow("group twice") << QByteArray("[Trash Info]\nPath=/a\n[Trash Info]\n") << QByteArray();
+        QTest::newRow("no path") << "[Trash Info]\n" + date << QByteArray();
+        QTest::newRow("empty path") << QByteArray("[Trash Info]\nPath=\n") << QByteArray();
+        QTest::newRow("escape cut short") << QByteArray("[Trash Info]\nPath=/a%4") << QByteArray();
+        QTest::newRow("escape not hex") << QByteArray("[Trash Info]\nPath=/a%zz\n") << QByteArray();
+        QTest::newRow("escaped NUL") << QByteArray("[Trash Info]\nPath=/a%00b\n") << QByteArray();
+        QTest::newRow("raw NUL") << QByteArray("[Trash Info]\nPath=/a\0b\n", 23) << QByteArray();
+    }
+    void recordedPathIsReadPlainly()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, path);
+        const auto read = TrashText::recordedPath(text);
+        QCOMPARE(read.has_value(), !path.isNull());
+        if (read)
+            QCOMPARE(*read, path);
     }
 
     void deletionDateIsLocalTimeToTheSecond_data()

@@ -11,6 +11,7 @@
 
 #include "platform/trash.h"
 
+#include "platform/missingfolder.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
 #include "platform/systemerror.h"
@@ -191,6 +192,7 @@ struct Moved {
     QByteArray infoPath;
     FileIdentity filesFolder;
     FileIdentity infoFolder;
+    QByteArray recordedPath;
 };
 
 std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected, const QByteArray &within)
@@ -237,7 +239,7 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
     if (!name)
         return std::unexpected(name.error());
     return Moved{trash.location + "/files/" + *name, trash.location + "/info/" + *name + kInfoSuffix, *filesFolder,
-                 *infoFolder};
+                 *infoFolder, chosen->infoPath};
 }
 
 // ---- Putting back ---------------------------------------------------------
@@ -257,23 +259,87 @@ std::unexpected<RestoreFailure> otherFailure(Failure failure)
     return std::unexpected(RestoreFailure{RestoreError::Kind::other, std::move(failure)});
 }
 
-// Opens the trash folder `path` (files/ or info/) and checks that it is the
-// one the item went into. The home Trash may be reached through a link of
-// the user's own, as the move accepted it, so links are followed here; the
+std::unexpected<RestoreFailure> unreachableFailure(const QByteArray &path)
+{
+    return std::unexpected(RestoreFailure{
+        RestoreError::Kind::unreachable,
+        {ENOENT, QStringLiteral("the trash folder %1 cannot be reached now: the volume it is on is not mounted")
+                     .arg(quoted(path))}});
+}
+
+// Opens the trash folder `path` (files/) and checks that it is the one the
+// item went into. The home Trash may be reached through a link of the
+// user's own, as the move accepted it, so links are followed here; the
 // identity check is what makes sure it is still that folder.
+//
+// A folder missing, or another one in its place, is gone for good only
+// while its volume is there: a volume unmounted for a moment (a disk
+// unplugged) takes the folder away with it, and it comes back when mounted
+// again, so then the item can only not be reached now.
 std::expected<Fd, RestoreFailure> openTrashedFolder(const QByteArray &path, const FileIdentity &identity)
 {
     Fd fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isValid()) {
         const int code = errno;
-        if (code == ENOENT || code == ENOTDIR)
-            return goneFailure(code, QStringLiteral("the trash folder %1 no longer exists").arg(quoted(path)));
-        return otherFailure(cannotReach(path, code));
+        if (code != ENOENT && code != ENOTDIR)
+            return otherFailure(cannotReach(path, code));
+        const auto missing = MissingFolder::why(path, identity.device);
+        if (!missing)
+            return otherFailure(cannotReach(path, missing.error()));
+        if (*missing == MissingFolder::Why::volumeAway)
+            return unreachableFailure(path);
+        return goneFailure(code, QStringLiteral("the trash folder %1 no longer exists").arg(quoted(path)));
     }
-    if (identityOfOpen(fd.get()) != identity)
+    const auto found = identityOfOpen(fd.get());
+    if (!found)
+        return otherFailure(cannotReach(path, errno));
+    if (*found != identity) {
+        // A folder of another volume stands at its path: the bare mount
+        // point of the one it was on, or another volume mounted there.
+        if (found->device != identity.device)
+            return unreachableFailure(path);
         return goneFailure(ESTALE,
                            QStringLiteral("the trash folder %1 is not the one it was moved into").arg(quoted(path)));
+    }
     return fd;
+}
+
+// Bytes enough for any info file of ours: a path of PATH_MAX bytes, each
+// escaped, and the rest.
+constexpr qsizetype kInfoFileLimit = 4 * 4096;
+
+// After a put-back whose info/ was made anew since the move: removes the
+// item's record in the new info/, when there is one, which names an entry
+// that is no longer in the Trash. Only a file of ours, not a link, that
+// records the item's own path; anything else there is left as it is.
+void removeStaleRecord(int infoFolder, const QByteArray &name, const QByteArray &recordedPath)
+{
+    if (recordedPath.isEmpty())
+        return;
+    Fd record(::openat(infoFolder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st{};
+    if (!record.isValid() || ::fstat(record.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || st.st_size > kInfoFileLimit)
+        return;
+    QByteArray text(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(record.get(), text.data() + got, size_t(text.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    text.truncate(got);
+    if (TrashText::recordedPath(text) != recordedPath)
+        return;
+    // Still that file under the name.
+    struct stat named{};
+    if (::fstatat(infoFolder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != st.st_dev
+        || named.st_ino != st.st_ino)
+        return;
+    ::unlinkat(infoFolder, name.constData(), 0);
 }
 
 std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
@@ -289,9 +355,6 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
     const auto files = openTrashedFolder(entry->folder, item.filesFolder);
     if (!files)
         return std::unexpected(files.error());
-    const auto infos = openTrashedFolder(info->folder, item.infoFolder);
-    if (!infos)
-        return std::unexpected(infos.error());
 
     // Only the object that was moved comes back: an entry emptied from the
     // Trash, or another one under its name since, is not what was asked for.
@@ -304,6 +367,14 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
     }
     if (FileIdentity{quint64(trashed.st_dev), quint64(trashed.st_ino)} != item.identity)
         return goneFailure(ESTALE, QStringLiteral("another item has taken its place in the Trash"));
+
+    // The info folder only says where the record goes afterwards: the item
+    // in files/ is what comes back. Missing or made anew (info/ emptied by
+    // hand, files/ left), it stops nothing.
+    Fd infos(::open(info->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (const int code = errno; !infos.isValid() && code != ENOENT && code != ENOTDIR)
+        return otherFailure(cannotReach(info->folder, code));
+    const bool sameInfoFolder = infos.isValid() && identityOfOpen(infos.get()) == item.infoFolder;
 
     // Its folder reached as the move reached it: never through a link below
     // the developer folder, so a folder swapped for a link since cannot lead
@@ -334,7 +405,10 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
     // The item is back whatever happens to its info file now. Should it stay,
     // it is harmless: it names an entry that is not there, and a later move
     // never reuses its name. So a failure here is not the put-back's.
-    ::unlinkat(infos->get(), info->name.constData(), 0);
+    if (sameInfoFolder)
+        ::unlinkat(infos.get(), info->name.constData(), 0);
+    else if (infos.isValid())
+        removeStaleRecord(infos.get(), info->name, PathCodec::encode(item.recordedPath));
     return {};
 }
 
@@ -354,7 +428,8 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
                        expected,
                        within,
                        moved->filesFolder,
-                       moved->infoFolder};
+                       moved->infoFolder,
+                       PathCodec::decode(moved->recordedPath)};
 }
 
 std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)

@@ -57,6 +57,94 @@ QByteArray infoText(const QByteArray &path, const QByteArray &deletionDate)
     return "[Trash Info]\nPath=" + path.toPercentEncoding("/") + "\nDeletionDate=" + deletionDate + '\n';
 }
 
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<QByteArray> percentDecoded(QByteArrayView value)
+{
+    QByteArray bytes;
+    bytes.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '%') {
+            const int high = i + 2 < value.size() ? hexValue(value[i + 1]) : -1;
+            const int low = i + 2 < value.size() ? hexValue(value[i + 2]) : -1;
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            c = char(high * 16 + low);
+            i += 2;
+        }
+        if (c == '\0')
+            return std::nullopt;
+        bytes += c;
+    }
+    return bytes;
+}
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+std::optional<QByteArray> recordedPath(QByteArrayView text)
+{
+    enum class Group { none, trashInfo, other } group = Group::none;
+    bool seenTrashInfo = false;
+    std::optional<QByteArrayView> path;
+    while (!text.isEmpty()) {
+        const qsizetype end = text.indexOf('\n');
+        QByteArrayView line = end < 0 ? text : text.first(end);
+        text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line != "[Trash Info]") {
+                // Its group must be the first.
+                if (!seenTrashInfo)
+                    return std::nullopt;
+                group = Group::other;
+                continue;
+            }
+            if (seenTrashInfo)
+                return std::nullopt;
+            seenTrashInfo = true;
+            group = Group::trashInfo;
+            continue;
+        }
+        if (group == Group::none)
+            return std::nullopt;
+        if (group == Group::other)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || trimmed(line.first(equals)) != "Path")
+            continue;
+        if (path)
+            return std::nullopt;
+        path = trimmed(line.sliced(equals + 1));
+    }
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return percentDecoded(*path);
+}
+
 qsizetype utf8Prefix(const QByteArray &name, qsizetype limit)
 {
     if (name.size() <= limit)

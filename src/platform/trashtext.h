@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <ctime>
@@ -44,6 +45,14 @@ struct ItemPath {
 // path: unreserved characters and "/" stay, every other byte is escaped, so
 // any name survives.
 [[nodiscard]] QByteArray infoText(const QByteArray &path, const QByteArray &deletionDate);
+
+// The path a .trashinfo text records, its escapes decoded: the one Path
+// key of its "[Trash Info]" group, which must come first. None when the
+// text has no such key, has it twice, or holds a broken escape or a NUL
+// byte in it: such a record names no item plainly. Keys may have spaces
+// around "=", lines may end in CR LF, and comment lines are skipped, as
+// other Trash tools write them. Linear in the text's length.
+[[nodiscard]] std::optional<QByteArray> recordedPath(QByteArrayView text);
 
 // The byte length of the longest start of `name` of at most `limit` bytes
 // that does not end inside a UTF-8 sequence (bytes that are not UTF-8 are
