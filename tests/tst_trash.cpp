@@ -10,6 +10,7 @@
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
 #include "platform/trash.h"
+#include "platform/trashtext.h"
 #include "support/fixture.h"
 #include "support/temporaryhome.h"
 #include "ui/resultsmodel.h"
@@ -153,6 +154,9 @@ enum class NewInfo {
     recordIsLink,        // a link under the item's name to its old record
     recordOfOther,       // as root: the item's record, but someone else's file
 };
+
+// An item that is a trash folder, or holds or lies in one.
+enum class TrashItself { homeTrash, holdsHomeTrash, homeTrashFiles, topTrash, sharedTopTrash };
 
 // What already holds a name in the Trash.
 enum class Occupant { trashedItem, entryOnly, infoOnly };
@@ -1385,6 +1389,78 @@ private Q_SLOTS:
         if (const auto listed = trashList())
             QVERIFY2(listed->out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')),
                      qPrintable(listed->out + listed->err));
+    }
+
+    // A trash folder is never moved, into itself or anywhere: not the trash
+    // the item would go to, nor a folder holding it (the shared .Trash of a
+    // mount, a folder above the home trash), nor a folder inside it. The
+    // reason says which, nothing is written and nothing moves.
+    void trashFolderIsNotMoved_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the home trash") << int(TrashItself::homeTrash) << "it is the trash folder \u201C";
+        QTest::newRow("a folder holding the home trash")
+            << int(TrashItself::holdsHomeTrash) << "it holds the trash folder \u201C";
+        QTest::newRow("the home trash's files folder")
+            << int(TrashItself::homeTrashFiles) << "it lies in the trash folder \u201C";
+        QTest::newRow("a mount's trash folder") << int(TrashItself::topTrash) << "it is the trash folder \u201C";
+        QTest::newRow("a mount's shared .Trash")
+            << int(TrashItself::sharedTopTrash) << "it holds the trash folder \u201C";
+    }
+    void trashFolderIsNotMoved()
+    {
+        QFETCH(int, setup);
+        QFETCH(QString, reason);
+        const QByteArray uid = QByteArray::number(::geteuid());
+        std::optional<TestMount> image;
+        QByteArray top = bytesOf(m_root);
+        QByteArray trash = bytesOf(homeTrash());
+        if (TrashItself(setup) == TrashItself::topTrash || TrashItself(setup) == TrashItself::sharedTopTrash) {
+            if (const QString whyNot = TestMount::mountExt2Image(image, m_root); !whyNot.isEmpty())
+                QSKIP(qPrintable(whyNot));
+            top = bytesOf(image->mountPoint());
+            trash = top + "/.Trash-" + uid;
+            if (TrashItself(setup) == TrashItself::sharedTopTrash) {
+                QVERIFY(::mkdir(top + "/.Trash", 0777) == 0 && ::chmod(top + "/.Trash", 01777) == 0);
+                trash = top + "/.Trash/" + uid;
+            }
+        }
+        // A move before makes the trash folder as it is in use.
+        QVERIFY(makeMarkedFolder(top + "/Dev/Build-1", "first"));
+        const auto first = trashNow(PathCodec::decode(top + "/Dev/Build-1"));
+        QVERIFY2(first.has_value(), first ? "" : qPrintable(first.error().fullDescription));
+        QVERIFY(bytesOf(first->trashedPath).startsWith(trash + "/files/"));
+
+        QByteArray path;
+        switch (TrashItself(setup)) {
+        case TrashItself::homeTrash:
+        case TrashItself::topTrash:
+            path = trash;
+            break;
+        case TrashItself::holdsHomeTrash:
+            path = TrashText::folderOf(trash);
+            break;
+        case TrashItself::homeTrashFiles:
+            path = trash + "/files";
+            break;
+        case TrashItself::sharedTopTrash:
+            path = top + "/.Trash";
+            break;
+        }
+        const QString within = PathCodec::decode(TrashText::folderOf(path));
+        // Everything around: the item's folder, and the trash with what is in it.
+        const QByteArray around = TrashText::folderOf(path);
+        const QList<QByteArray> tree = treeOf(around);
+        const QList<QByteArray> trashTree = treeOf(trash);
+        const auto moved = moveToTrash(PathCodec::decode(path), identityOf(PathCodec::decode(path)).value(), within);
+        QVERIFY(!moved.has_value());
+        QVERIFY2(moved.error().description.contains(reason + PathCodec::decode(trash) + QStringLiteral("\u201D")),
+                 qPrintable(moved.error().description));
+        QVERIFY2(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=22 ")),
+                 qPrintable(moved.error().fullDescription)); // EINVAL
+        QCOMPARE(treeOf(around), tree);
+        QCOMPARE(treeOf(trash), trashTree);
     }
 
     // The info file is written, then the move fails: the info file goes

@@ -148,6 +148,11 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
         if (code == EXDEV)
             return std::unexpected(Failure{
                 code, QStringLiteral("it cannot be moved to %1 on another file system").arg(quoted(trash.location))});
+        // The one reason a rename gives EINVAL here: the item is a folder
+        // the trash lies in, which cannot go into itself.
+        if (code == EINVAL)
+            return std::unexpected(
+                Failure{code, QStringLiteral("it holds the trash folder %1").arg(quoted(trash.location))});
         return std::unexpected(systemFailure(code));
     }
     return std::unexpected(
@@ -230,6 +235,9 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
     if (!chosen)
         return std::unexpected(chosen.error());
     TrashFolder &trash = chosen->folder;
+    // Before anything is written: a trash folder never goes into itself.
+    if (auto refused = TrashFolders::refusedAsTrash(trash, folder.get(), expected))
+        return std::unexpected(std::move(*refused));
     // Taken before the move, so a moved item always comes with all a put-back needs.
     const auto filesFolder = identityOfOpen(trash.files.get());
     const auto infoFolder = identityOfOpen(trash.info.get());

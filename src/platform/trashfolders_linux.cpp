@@ -314,4 +314,58 @@ std::expected<ChosenTrash, Failure> trashFor(const TrashText::ItemPath &item, de
     return ChosenTrash{std::move(*trash), infoPath};
 }
 
+namespace {
+
+std::optional<FileIdentity> identityOf(int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// Calls `visit` with the folder open as `fd` and each folder above it on the
+// same file system, nearest first, until it returns true (then true) or the
+// top is passed (then false). A folder that cannot be opened ends the walk.
+template <typename Visit>
+bool anyFolderUp(int fd, Visit visit)
+{
+    auto here = identityOf(fd);
+    Fd current;
+    int at = fd;
+    while (here) {
+        if (visit(*here))
+            return true;
+        Fd up(::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!up.isValid())
+            return false;
+        const auto above = identityOf(up.get());
+        // "/" is its own parent; a parent on another device is another file system.
+        if (!above || *above == *here || above->device != here->device)
+            return false;
+        current = std::move(up);
+        at = current.get();
+        here = above;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Failure> refusedAsTrash(const TrashFolder &trash, int itemFolder, const FileIdentity &item)
+{
+    // The folder holding files/ and info/: the trash folder itself.
+    const Fd folder(::openat(trash.files.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const auto trashIdentity = folder.isValid() ? identityOf(folder.get()) : std::nullopt;
+    if (!trashIdentity)
+        return std::nullopt;
+    if (item == *trashIdentity)
+        return Failure{EINVAL, QStringLiteral("it is the trash folder %1").arg(quoted(trash.location))};
+    if (anyFolderUp(folder.get(), [&](const FileIdentity &above) { return above == item; }))
+        return Failure{EINVAL, QStringLiteral("it holds the trash folder %1").arg(quoted(trash.location))};
+    if (anyFolderUp(itemFolder, [&](const FileIdentity &above) { return above == *trashIdentity; }))
+        return Failure{EINVAL, QStringLiteral("it lies in the trash folder %1").arg(quoted(trash.location))};
+    return std::nullopt;
+}
+
 } // namespace TrashFolders

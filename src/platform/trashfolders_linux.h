@@ -6,6 +6,7 @@
 // real folder of ours (links, owners, sticky bits, the mount table).
 // Private to the Trash (trash_linux.cpp).
 
+#include "platform/fileidentity.h"
 #include "platform/trashtext.h"
 #include "platform/uniquefd.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <expected>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -49,5 +51,12 @@ struct ChosenTrash {
 // the item's own file system. Never one on another file system: an item is
 // never copied.
 [[nodiscard]] std::expected<ChosenTrash, Failure> trashFor(const TrashText::ItemPath &item, dev_t device);
+
+// Why `item`, in the folder open as `itemFolder`, may not go into `trash`:
+// it is that trash folder, holds it (the shared .Trash of a mount, a folder
+// above the home trash) or lies in it. A folder cannot be moved into
+// itself, and a trash folder moved would take what is in it along. None
+// when it is none of these.
+[[nodiscard]] std::optional<Failure> refusedAsTrash(const TrashFolder &trash, int itemFolder, const FileIdentity &item);
 
 } // namespace TrashFolders

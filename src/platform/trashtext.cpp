@@ -145,6 +145,24 @@ std::optional<QByteArray> recordedPath(QByteArrayView text)
     return percentDecoded(*path);
 }
 
+bool isTopDirectoryTrashName(std::string_view name)
+{
+#if defined(__APPLE__)
+    if (name == ".Trashes")
+        return true;
+#endif
+    if (name == ".Trash")
+        return true;
+    constexpr std::string_view own = ".Trash-";
+    if (!name.starts_with(own) || name.size() == own.size())
+        return false;
+    for (const char c : name.substr(own.size())) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
 qsizetype utf8Prefix(const QByteArray &name, qsizetype limit)
 {
     if (name.size() <= limit)

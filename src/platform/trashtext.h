@@ -7,6 +7,7 @@
 #include <ctime>
 #include <expected>
 #include <optional>
+#include <string_view>
 
 // The Trash's work on bytes alone, with no file system behind it: the
 // .trashinfo text, the names items get in a trash folder's files/, and how
@@ -53,6 +54,11 @@ struct ItemPath {
 // around "=", lines may end in CR LF, and comment lines are skipped, as
 // other Trash tools write them. Linear in the text's length.
 [[nodiscard]] std::optional<QByteArray> recordedPath(QByteArrayView text);
+
+// Whether `name` is one the top folder of a file system gives its trash
+// folders: ".Trash" (shared by all users) or ".Trash-<uid>" (one user's);
+// on macOS also ".Trashes".
+[[nodiscard]] bool isTopDirectoryTrashName(std::string_view name);
 
 // The byte length of the longest start of `name` of at most `limit` bytes
 // that does not end inside a UTF-8 sequence (bytes that are not UTF-8 are

@@ -209,7 +209,8 @@ QString TestMount::mountExt2Image(std::optional<TestMount> &slot, const QString 
     return {};
 }
 
-LoopVolume::LoopVolume(const QString &folder) : m_mountPoint(folder + QStringLiteral("/volume"))
+LoopVolume::LoopVolume(const QString &folder, const QString &mountPoint)
+    : m_mountPoint(mountPoint.isEmpty() ? folder + QStringLiteral("/volume") : mountPoint)
 {
     if (::geteuid() != 0) {
         m_whyNot = QStringLiteral("attaching a loop device needs root");

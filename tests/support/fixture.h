@@ -132,14 +132,15 @@ private:
 };
 
 // A removable volume: an ext2 image on a loop device of its own while this
-// lives, mounted at `folder`/volume. It can be unmounted and mounted again
+// lives, made in `folder` and mounted at `mountPoint` (by default
+// `folder`/volume; made if missing). It can be unmounted and mounted again
 // on the same device, so what it holds keeps its device and inode numbers,
 // as a disk unplugged and plugged in again does. Needs root, mke2fs and
 // loop devices.
 class LoopVolume
 {
 public:
-    explicit LoopVolume(const QString &folder);
+    explicit LoopVolume(const QString &folder, const QString &mountPoint = {});
     ~LoopVolume();
     LoopVolume(const LoopVolume &) = delete;
     LoopVolume &operator=(const LoopVolume &) = delete;
