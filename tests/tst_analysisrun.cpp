@@ -3,6 +3,7 @@
 #include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/iteminspection.h"
+#include "model/itemtrash.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/queues.h"
@@ -469,6 +470,45 @@ private Q_SLOTS:
         for (const auto &i : data.derivedData()->items())
             total += i.totalSize;
         QCOMPARE(data.derivedData()->totalSize(), total);
+    }
+
+    // A category folder that is a volume of its own (build products on a
+    // separate disk) gets its Trash inside it: an item moved from it goes to
+    // DerivedData/.Trash-<uid>. The next run lists what is left, never that
+    // Trash, so the category's total drops by what was moved.
+    void trashOfAMountedCategoryIsNotListed()
+    {
+        // A disk file system: the Trash keeps none on tmpfs, as the desktop does not.
+        const QString developer = m_dir.filePath("mounted/Developer");
+        const QString derived = developer + "/Xcode/DerivedData";
+        const Fixture::LoopVolume volume(m_dir.filePath("mounted"), derived);
+        if (!volume.whyNot().isEmpty())
+            QSKIP(qPrintable(volume.whyNot()));
+        QVERIFY(QDir(derived + "/lost+found").removeRecursively());
+        Fixture::writeFile(derived + "/Shop-abc/Build/f", 30000);
+        Fixture::writeFile(derived + "/Tiny-def/Build/f", 100);
+        auto defaults = freshDefaults();
+        AppData data(*defaults);
+        data.setDeveloperPath(developer);
+        waitForRun(data);
+        settle();
+        Analysis &analysis = *data.derivedData();
+        QCOMPARE(analysis.items().size(), 2);
+        const AnalysisItem shop = analysis.items().at(0);
+        QCOMPARE(shop.path, derived + "/Shop-abc");
+        const auto moved = moveItemToTrash(analysis, shop);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+        QVERIFY(moved->trashedPath.startsWith(derived + "/.Trash-"));
+
+        data.analyze();
+        waitForRun(data);
+        settle();
+        QStringList paths;
+        for (const AnalysisItem &item : analysis.items())
+            paths << item.path;
+        QCOMPARE(paths, QStringList{derived + "/Tiny-def"});
+        QCOMPARE(analysis.totalSize(), DeveloperFolder::referenceSize(derived + "/Tiny-def"));
+        QCOMPARE(analysis.itemsCount(), 1);
     }
 
     void analyzeAgainReplacesResults()

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <limits>
+#include <optional>
 #include <random>
 
 #include <cerrno>
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void listFolderKeepsSystemOrderAndTrailingSlash();
     void listFolderFailures_data();
     void listFolderFailures();
+    void listFolderLeavesOutItsMountsTrash_data();
+    void listFolderLeavesOutItsMountsTrash();
 
     void folderSizeBasics_data();
     void folderSizeBasics();
@@ -378,6 +381,64 @@ void TestFileHelper::listFolderFailures()
         QCOMPARE(listed.error().path, path);
         QCOMPARE(listed.error().operation, FsError::Operation::listFolder);
     }
+}
+
+// The top folder of a file system holds its trash folders (.Trash shared by
+// all, .Trash-<uid> for one user): a listing of it leaves them out, so a
+// category folder that is a volume of its own never lists its Trash as an
+// item. Anywhere else the same names are listed like any other.
+void TestFileHelper::listFolderLeavesOutItsMountsTrash_data()
+{
+    QTest::addColumn<bool>("mountTop");
+    QTest::addColumn<bool>("directoriesOnly");
+    QTest::newRow("top of a mount") << true << false;
+    QTest::newRow("top of a mount, folders only") << true << true;
+    QTest::newRow("ordinary folder") << false << false;
+    QTest::newRow("ordinary folder, folders only") << false << true;
+}
+
+void TestFileHelper::listFolderLeavesOutItsMountsTrash()
+{
+    QFETCH(bool, mountTop);
+    QFETCH(bool, directoriesOnly);
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("DerivedData"));
+    Fixture::makeDir(folder);
+    std::optional<ScopedMount> mount;
+    if (mountTop) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a file system needs root");
+        mount.emplace(QStringList{QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder});
+        if (!mount->isMounted())
+            QSKIP("mount -t tmpfs failed");
+    }
+    const QStringList trashes{".Trash", ".Trash-0", ".Trash-1000"};
+    const QStringList others{"Shop-abc", ".Trash-", ".Trash-1x", ".Trash-0.old", ".trash-0", "Trash-0", ".Trashes"};
+    for (const QString &name : trashes + others)
+        Fixture::makeDir(folder + QLatin1Char('/') + name);
+    Fixture::writeFile(folder + QStringLiteral("/.Trash-7"), 1); // a file of such a name too
+
+    QStringList expected;
+    for (const QString &name : others) {
+#if defined(__APPLE__)
+        if (mountTop && name == QLatin1String(".Trashes"))
+            continue;
+#endif
+        expected << folder + QLatin1Char('/') + name;
+    }
+    if (!mountTop) {
+        for (const QString &name : trashes)
+            expected << folder + QLatin1Char('/') + name;
+        if (!directoriesOnly)
+            expected << folder + QStringLiteral("/.Trash-7");
+    }
+    const auto listed = FileHelper::listFolder(folder, directoriesOnly);
+    QVERIFY2(listed.has_value(), Fixture::why(listed).constData());
+    QStringList got = *listed;
+    got.sort();
+    expected.sort();
+    QCOMPARE(got, expected);
 }
 
 void TestFileHelper::folderSizeBasics_data()

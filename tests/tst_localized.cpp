@@ -75,6 +75,7 @@ const char *const kKeys[] = {
     "undo.put_back",
     "undo.taken",
     "undo.gone",
+    "undo.unreachable",
     "undo.failed",
 };
 

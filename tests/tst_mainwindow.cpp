@@ -601,6 +601,44 @@ private Q_SLOTS:
         QVERIFY(!m_view->undoAction()->isEnabled());
     }
 
+    // A move whose volume is unmounted for a moment waits for it: the bar
+    // says the volume cannot be reached now and Undo stays on; mounted
+    // again, the same Undo puts the item back into its list.
+    void undoWaitsForAnUnmountedVolume()
+    {
+        Fixture::LoopVolume volume(m_dir.filePath(QStringLiteral("unplugged")));
+        if (!volume.whyNot().isEmpty())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString folder = volume.mountPoint() + QStringLiteral("/DerivedData");
+        const QString path = folder + QStringLiteral("/Shop-abc");
+        Fixture::writeFile(path + QStringLiteral("/Build/out.o"), QByteArray("object"));
+        Analysis *analysis = m_data->derivedData();
+        AnalysisItem item = AnalysisItem::make(path, QStringLiteral("Shop-abc"), 6, QDateTime::currentDateTime(),
+                                               QStringLiteral("Shop"));
+        item.identity = Fixture::identityOf(path);
+        item.developerFolder = folder;
+        analysis->addItem(item);
+        m_view->selectCategory(analysis);
+        settle();
+        QVERIFY(m_view->resultsView()->trashItem(item));
+        QVERIFY(analysis->items().isEmpty());
+
+        QVERIFY(volume.unmount());
+        m_view->undoAction()->trigger();
+        QCOMPARE(m_view->undoBar()->text(),
+                 QStringLiteral(
+                     "\u201CShop-abc\u201D couldn\u2019t be put back: the volume it is on cannot be reached now."));
+        QVERIFY(analysis->items().isEmpty());
+        QVERIFY(m_view->undoAction()->isEnabled());
+
+        QVERIFY(volume.mount());
+        m_view->undoAction()->trigger();
+        QCOMPARE(m_view->undoBar()->text(), QStringLiteral("Put \u201CShop-abc\u201D back"));
+        QCOMPARE(contents(path + QStringLiteral("/Build/out.o")), QByteArray("object"));
+        QCOMPARE(analysis->items().size(), 1);
+        QVERIFY(!m_view->undoAction()->isEnabled());
+    }
+
     // At a large font the sidebar keeps its width and its inset on both
     // sides: titles that no longer fit are cut, not pushed past the edge.
     void largeFontKeepsTheSidebarInset()

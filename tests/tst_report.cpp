@@ -6,6 +6,7 @@
 #include "support/developerfolder.h"
 #include "support/fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -922,6 +923,44 @@ private Q_SLOTS:
         QVERIFY(lister.waitForFinished(60000));
         const QString listed = QString::fromUtf8(lister.readAllStandardOutput());
         QVERIFY2(listed.contains(" " + movable + "\n") && !listed.contains(pinned), qPrintable(listed));
+    }
+
+    // Build folders on a volume of their own: moved items go to that
+    // volume's Trash, inside DerivedData. Selecting the whole category again
+    // never selects that Trash: the second run finds nothing and succeeds,
+    // and the first run's items are still in the Trash.
+    void trashOfAMountedCategory()
+    {
+        // A disk file system: the Trash keeps none on tmpfs, as the desktop does not.
+        const QString developer = m_dir.filePath("MountedDerived/Dev");
+        const QString derived = developer + "/Xcode/DerivedData";
+        const Fixture::LoopVolume volume(m_dir.filePath("MountedDerived"), derived);
+        if (!volume.whyNot().isEmpty())
+            QSKIP(qPrintable(volume.whyNot()));
+        QVERIFY(QDir(derived + "/lost+found").removeRecursively());
+        Fixture::writeFile(derived + "/Shop-abc/Build/f", 30000);
+        Fixture::writeFile(derived + "/Tiny-def/Build/f", 100);
+        const QString home = freshHome();
+        const QStringList arguments{"--json", "--category", "derivedData", "--trash", developer};
+
+        const Result first = run(arguments, home);
+        QVERIFY2(first.exitCode == 0, first.err.constData());
+        const QJsonObject moved = QJsonDocument::fromJson(first.out).object();
+        QCOMPARE(names(moved.value("trashed").toArray()), (QStringList{"Shop-abc", "Tiny-def"}));
+        const QString trash = derived + "/.Trash-" + QString::number(::geteuid());
+        QVERIFY(QFile::exists(trash + "/files/Shop-abc/Build/f"));
+
+        for (int again = 0; again < 2; ++again) {
+            const Result next = run(arguments, home);
+            QVERIFY2(next.exitCode == 0, next.err.constData());
+            const QJsonObject result = QJsonDocument::fromJson(next.out).object();
+            QCOMPARE(result.value("trashed").toArray(), QJsonArray());
+            QCOMPARE(result.value("trashFailed").toArray(), QJsonArray());
+            QCOMPARE(category(result, "derivedData").value("items").toArray(), QJsonArray());
+            QCOMPARE(category(result, "derivedData").value("totalSize").toInteger(), 0);
+        }
+        QVERIFY(QFile::exists(trash + "/files/Shop-abc/Build/f"));
+        QVERIFY(QFile::exists(trash + "/files/Tiny-def/Build/f"));
     }
 
     void usage()

@@ -10,6 +10,7 @@
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
 #include "platform/trash.h"
+#include "platform/trashtext.h"
 #include "support/fixture.h"
 #include "support/temporaryhome.h"
 #include "ui/resultsmodel.h"
@@ -138,9 +139,24 @@ enum class Obstacle {
     entryEmptied,         // its entry taken out of the Trash
     entryReplaced,        // another folder under its entry's name in the Trash
     filesFolderReplaced,  // the Trash's files/ made anew, the entry moved into it
+    trashRemoved,         // the whole Trash folder taken away, its volume still there
     folderSwappedForLink, // its folder renamed away, a link to another folder put in its place
     folderRemoved,        // its folder gone
 };
+
+// What the Trash's info/ folder holds after it was made anew, the item
+// still in files/.
+enum class NewInfo {
+    removed,             // no info/ at all
+    empty,               // an empty info/
+    ourRecord,           // the item's own record, moved into the new info/
+    recordOfAnotherPath, // a record under the item's name for another path
+    recordIsLink,        // a link under the item's name to its old record
+    recordOfOther,       // as root: the item's record, but someone else's file
+};
+
+// An item that is a trash folder, or holds or lies in one.
+enum class TrashItself { homeTrash, holdsHomeTrash, homeTrashFiles, topTrash, sharedTopTrash };
 
 // What already holds a name in the Trash.
 enum class Occupant { trashedItem, entryOnly, infoOnly };
@@ -1375,6 +1391,78 @@ private Q_SLOTS:
                      qPrintable(listed->out + listed->err));
     }
 
+    // A trash folder is never moved, into itself or anywhere: not the trash
+    // the item would go to, nor a folder holding it (the shared .Trash of a
+    // mount, a folder above the home trash), nor a folder inside it. The
+    // reason says which, nothing is written and nothing moves.
+    void trashFolderIsNotMoved_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the home trash") << int(TrashItself::homeTrash) << "it is the trash folder \u201C";
+        QTest::newRow("a folder holding the home trash")
+            << int(TrashItself::holdsHomeTrash) << "it holds the trash folder \u201C";
+        QTest::newRow("the home trash's files folder")
+            << int(TrashItself::homeTrashFiles) << "it lies in the trash folder \u201C";
+        QTest::newRow("a mount's trash folder") << int(TrashItself::topTrash) << "it is the trash folder \u201C";
+        QTest::newRow("a mount's shared .Trash")
+            << int(TrashItself::sharedTopTrash) << "it holds the trash folder \u201C";
+    }
+    void trashFolderIsNotMoved()
+    {
+        QFETCH(int, setup);
+        QFETCH(QString, reason);
+        const QByteArray uid = QByteArray::number(::geteuid());
+        std::optional<TestMount> image;
+        QByteArray top = bytesOf(m_root);
+        QByteArray trash = bytesOf(homeTrash());
+        if (TrashItself(setup) == TrashItself::topTrash || TrashItself(setup) == TrashItself::sharedTopTrash) {
+            if (const QString whyNot = TestMount::mountExt2Image(image, m_root); !whyNot.isEmpty())
+                QSKIP(qPrintable(whyNot));
+            top = bytesOf(image->mountPoint());
+            trash = top + "/.Trash-" + uid;
+            if (TrashItself(setup) == TrashItself::sharedTopTrash) {
+                QVERIFY(::mkdir(top + "/.Trash", 0777) == 0 && ::chmod(top + "/.Trash", 01777) == 0);
+                trash = top + "/.Trash/" + uid;
+            }
+        }
+        // A move before makes the trash folder as it is in use.
+        QVERIFY(makeMarkedFolder(top + "/Dev/Build-1", "first"));
+        const auto first = trashNow(PathCodec::decode(top + "/Dev/Build-1"));
+        QVERIFY2(first.has_value(), first ? "" : qPrintable(first.error().fullDescription));
+        QVERIFY(bytesOf(first->trashedPath).startsWith(trash + "/files/"));
+
+        QByteArray path;
+        switch (TrashItself(setup)) {
+        case TrashItself::homeTrash:
+        case TrashItself::topTrash:
+            path = trash;
+            break;
+        case TrashItself::holdsHomeTrash:
+            path = TrashText::folderOf(trash);
+            break;
+        case TrashItself::homeTrashFiles:
+            path = trash + "/files";
+            break;
+        case TrashItself::sharedTopTrash:
+            path = top + "/.Trash";
+            break;
+        }
+        const QString within = PathCodec::decode(TrashText::folderOf(path));
+        // Everything around: the item's folder, and the trash with what is in it.
+        const QByteArray around = TrashText::folderOf(path);
+        const QList<QByteArray> tree = treeOf(around);
+        const QList<QByteArray> trashTree = treeOf(trash);
+        const auto moved = moveToTrash(PathCodec::decode(path), identityOf(PathCodec::decode(path)).value(), within);
+        QVERIFY(!moved.has_value());
+        QVERIFY2(moved.error().description.contains(reason + PathCodec::decode(trash) + QStringLiteral("\u201D")),
+                 qPrintable(moved.error().description));
+        QVERIFY2(moved.error().fullDescription.startsWith(QLatin1String("Error Domain=POSIX Code=22 ")),
+                 qPrintable(moved.error().fullDescription)); // EINVAL
+        QCOMPARE(treeOf(around), tree);
+        QCOMPARE(treeOf(trash), trashTree);
+    }
+
     // The info file is written, then the move fails: the info file goes
     // again and the item stays, so no entry points at nothing.
     void failedMoveRemovesItsInfoFile_data()
@@ -1516,6 +1604,7 @@ private Q_SLOTS:
             << int(Obstacle::entryReplaced) << gone << "another item has taken its place in the Trash";
         QTest::newRow("trash files folder made anew")
             << int(Obstacle::filesFolderReplaced) << gone << "is not the one it was moved into";
+        QTest::newRow("trash folder removed") << int(Obstacle::trashRemoved) << gone << "files\u201D no longer exists";
         QTest::newRow("folder swapped for a link")
             << int(Obstacle::folderSwappedForLink) << other << "DerivedData\u201D, a link inside the developer folder";
         QTest::newRow("folder removed") << int(Obstacle::folderRemoved) << other
@@ -1559,6 +1648,9 @@ private Q_SLOTS:
             QVERIFY(::mkdir((trash + "/files").constData(), 0700) == 0);
             QVERIFY(::rename((trash + "/files.old/Shop-1").constData(), entry.constData()) == 0);
             break;
+        case Obstacle::trashRemoved:
+            QVERIFY(::rename(trash.constData(), (root + "/emptied").constData()) == 0);
+            break;
         case Obstacle::folderSwappedForLink:
             QVERIFY(::rename(derived.constData(), (derived + ".before").constData()) == 0);
             QVERIFY(::symlink(other.constData(), derived.constData()) == 0);
@@ -1586,6 +1678,139 @@ private Q_SLOTS:
         QCOMPARE(treeOf(trash), trashTree);
         QCOMPARE(treeOf(root), tree);
         QVERIFY(Snapshot(analysis) == before);
+    }
+
+    // Emptying the Trash by hand may leave files/ and make info/ anew: the
+    // item is still in files/ and comes back. Nothing is written into the
+    // new info/; only the item's own record there (a file of ours, not a
+    // link, naming its path) goes, as the entry it described is back.
+    void newInfoFolderDoesNotStopThePutBack_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("recordRemoved");
+        QTest::newRow("info folder removed") << int(NewInfo::removed) << false;
+        QTest::newRow("info folder made anew, empty") << int(NewInfo::empty) << false;
+        QTest::newRow("its record moved into the new info folder") << int(NewInfo::ourRecord) << true;
+        QTest::newRow("a record of another path under its name") << int(NewInfo::recordOfAnotherPath) << false;
+        QTest::newRow("a link under its record's name") << int(NewInfo::recordIsLink) << false;
+        QTest::newRow("its record, but someone else's file") << int(NewInfo::recordOfOther) << false;
+    }
+    void newInfoFolderDoesNotStopThePutBack()
+    {
+        QFETCH(int, setup);
+        QFETCH(bool, recordRemoved);
+        if (NewInfo(setup) == NewInfo::recordOfOther && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const QByteArray root = bytesOf(m_root);
+        const QByteArray path = root + "/Dev/DerivedData/Shop-1";
+        QVERIFY(makeMarkedFolder(path, "shop"));
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.addItem(item(PathCodec::decode(path), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        const Snapshot before(analysis);
+        const AnalysisItem shop = analysis.items().at(0);
+        const auto moved = moveItemToTrash(analysis, shop);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+
+        const QByteArray trash = bytesOf(homeTrash());
+        const QByteArray info = trash + "/info", oldInfo = trash + "/info.old";
+        const QByteArray recordName = "Shop-1.trashinfo";
+        QCOMPARE(bytesOf(moved->infoPath), info + '/' + recordName);
+        const QByteArray record = readBytes(info + '/' + recordName);
+        QVERIFY(::rename(info.constData(), oldInfo.constData()) == 0);
+        if (NewInfo(setup) != NewInfo::removed)
+            QVERIFY(::mkdir(info.constData(), 0700) == 0);
+        switch (NewInfo(setup)) {
+        case NewInfo::removed:
+        case NewInfo::empty:
+            break;
+        case NewInfo::ourRecord:
+            QVERIFY(::rename((oldInfo + '/' + recordName).constData(), (info + '/' + recordName).constData()) == 0);
+            break;
+        case NewInfo::recordOfAnotherPath:
+            QVERIFY(writeBytes(info + '/' + recordName,
+                               "[Trash Info]\nPath=" + (root + "/Other/Shop-1").toPercentEncoding("/")
+                                   + "\nDeletionDate=2020-01-01T00:00:00\n"));
+            break;
+        case NewInfo::recordIsLink:
+            QVERIFY(::symlink(("../info.old/" + recordName).constData(), (info + '/' + recordName).constData()) == 0);
+            break;
+        case NewInfo::recordOfOther:
+            QVERIFY(writeBytes(info + '/' + recordName, record));
+            QVERIFY(::chown((info + '/' + recordName).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId)
+                    == 0);
+            break;
+        }
+        const QList<QByteArray> infoTree = treeOf(info);
+        const QList<QByteArray> oldInfoTree = treeOf(oldInfo);
+
+        const auto restored = restoreItemFromTrash(analysis, shop, *moved);
+        QVERIFY2(restored.has_value(), restored ? "" : qPrintable(restored.error().error.fullDescription));
+        QCOMPARE(readBytes(path + "/marker"), QByteArray("shop"));
+        QCOMPARE(Fixture::identityOf(shop.path), shop.identity);
+        QVERIFY(Snapshot(analysis) == before);
+        QCOMPARE(entriesOf(trash + "/files"), QList<QByteArray>());
+        QCOMPARE(treeOf(oldInfo), oldInfoTree);
+        if (recordRemoved)
+            QCOMPARE(entriesOf(info), QList<QByteArray>());
+        else
+            QCOMPARE(treeOf(info), infoTree);
+        QCOMPARE(exists(PathCodec::decode(info)), NewInfo(setup) != NewInfo::removed);
+    }
+
+    // A volume unplugged for a while, holding the item's folder and its
+    // top-directory trash: Undo says it cannot be reached now and keeps the
+    // move, also when a folder of the trash's name stands on the bare mount
+    // point meanwhile. With the volume back (the same device), the same
+    // Undo puts the item back and lists it again.
+    void undoWaitsForAnUnmountedVolume()
+    {
+        Fixture::LoopVolume volume(m_root);
+        if (!volume.whyNot().isEmpty())
+            QSKIP(qPrintable(volume.whyNot()));
+        const QString developer = volume.mountPoint() + QStringLiteral("/Dev");
+        const QString path = developer + QStringLiteral("/DerivedData/Shop-1");
+        Fixture::writeFile(path + QStringLiteral("/f"), QByteArray("shop"));
+        Analysis analysis(AnalysisGroup::derivedData);
+        analysis.addItem(item(path, 20, QStringLiteral("x"), developer));
+        const Snapshot before(analysis);
+        const AnalysisItem shop = analysis.items().at(0);
+        TrashHistory history;
+        const auto moved = moveItemToTrash(analysis, shop);
+        QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
+        const QString trash = volume.mountPoint() + QStringLiteral("/.Trash-") + QString::number(::geteuid());
+        QCOMPARE(moved->trashedPath, trash + QStringLiteral("/files/Shop-1"));
+        history.record(analysis, shop, *moved);
+        QSignalSpy changes(&history, &TrashHistory::changed);
+
+        QVERIFY(volume.unmount());
+        for (const bool strayTrash : {false, true}) {
+            if (strayTrash) {
+                Fixture::makeDir(trash + QStringLiteral("/files"));
+                Fixture::makeDir(trash + QStringLiteral("/info"));
+            }
+            const QList<QByteArray> bare = treeOf(bytesOf(volume.mountPoint()));
+            const auto away = history.undoLast();
+            QVERIFY(away && !away->outcome.has_value());
+            const RestoreError &error = away->outcome.error();
+            QCOMPARE(error.kind, RestoreError::Kind::unreachable);
+            QVERIFY2(error.error.description.contains(QLatin1String("cannot be reached now")),
+                     qPrintable(error.error.description));
+            QCOMPARE(treeOf(bytesOf(volume.mountPoint())), bare);
+            QCOMPARE(changes.count(), 0);
+            QCOMPARE(history.last()->item, shop);
+            QVERIFY(analysis.items().isEmpty());
+        }
+        QVERIFY(QDir(trash).removeRecursively());
+
+        QVERIFY(volume.mount());
+        const auto back = history.undoLast();
+        QVERIFY(back.has_value());
+        QVERIFY2(back->outcome.has_value(), back->outcome ? "" : qPrintable(back->outcome.error().error.description));
+        QCOMPARE(readBytes(bytesOf(path) + "/f"), QByteArray("shop"));
+        QVERIFY(Snapshot(analysis) == before);
+        QVERIFY(history.isEmpty());
+        QCOMPARE(entriesOf(bytesOf(trash) + "/files"), QList<QByteArray>());
+        QCOMPARE(entriesOf(bytesOf(trash) + "/info"), QList<QByteArray>());
     }
 
     // Undo works through the moves most recent first, each item back in

@@ -251,6 +251,10 @@
         <source>“%1” couldn’t be put back: it is no longer in the Trash.</source>
         <translation>„%1“ konnte nicht zurückgelegt werden: Es liegt nicht mehr im Papierkorb.</translation>
     </message>
+    <message id="undo.unreachable">
+        <source>“%1” couldn’t be put back: the volume it is on cannot be reached now.</source>
+        <translation>„%1“ konnte nicht zurückgelegt werden: Das Volume, auf dem es liegt, ist gerade nicht erreichbar.</translation>
+    </message>
     <message id="undo.failed">
         <source>“%1” couldn’t be put back. Nothing was changed.</source>
         <translation>„%1“ konnte nicht zurückgelegt werden. Nichts wurde verändert.</translation>

@@ -251,6 +251,10 @@
         <source>“%1” couldn’t be put back: it is no longer in the Trash.</source>
         <translation>“%1” couldn’t be put back: it is no longer in the Trash.</translation>
     </message>
+    <message id="undo.unreachable">
+        <source>“%1” couldn’t be put back: the volume it is on cannot be reached now.</source>
+        <translation>“%1” couldn’t be put back: the volume it is on cannot be reached now.</translation>
+    </message>
     <message id="undo.failed">
         <source>“%1” couldn’t be put back. Nothing was changed.</source>
         <translation>“%1” couldn’t be put back. Nothing was changed.</translation>

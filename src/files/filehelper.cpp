@@ -2,6 +2,7 @@
 
 #include "files/folderwalker.h"
 #include "platform/pathcodec.h"
+#include "platform/trashtext.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,18 @@ std::optional<QByteArray> systemPath(const QString &path)
     if (bytes.contains('\0'))
         return std::nullopt;
     return bytes;
+}
+
+// Whether the folder open as `fd` is the top of its file system: its parent
+// is on another device, or it is "/" (its own parent). The Trash finds a
+// file system's top the same way.
+bool isTopDirectory(int fd)
+{
+    struct stat self;
+    struct stat parent;
+    if (::fstat(fd, &self) != 0 || ::fstatat(fd, "..", &parent, 0) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
 } // namespace
@@ -62,6 +75,8 @@ std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, 
 
     QStringList paths;
     int code = 0;
+    // Asked only when a name calls for it: most folders hold no such name.
+    std::optional<bool> isTop;
     for (;;) {
         errno = 0;
         const struct dirent *entry = ::readdir(dir);
@@ -72,6 +87,15 @@ std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, 
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, ".DS_Store") == 0)
             continue;
+        // The trash folders of the file system whose top this is: what was
+        // moved out of a category folder on a volume of its own lies there,
+        // and is no item of the category.
+        if (TrashText::isTopDirectoryTrashName(name)) {
+            if (!isTop)
+                isTop = isTopDirectory(fd);
+            if (*isTop)
+                continue;
+        }
         if (directoriesOnly) {
             // The folder test follows a final link; an entry that cannot be
             // asked about is not a folder.

@@ -22,8 +22,9 @@ namespace FileHelper {
 // True when path/Xcode exists and is a folder (a final link is followed).
 [[nodiscard]] bool isDeveloperFolder(const QString &path);
 // Full paths of the entries directly inside `path`, in the system's order,
-// without ".DS_Store"; only folders (links to folders included) when
-// `directoriesOnly`.
+// without ".DS_Store", and without the trash folders of its file system
+// (".Trash", ".Trash-<uid>") when `path` is the top of one; only folders
+// (links to folders included) when `directoriesOnly`.
 [[nodiscard]] std::expected<QStringList, FsError> listFolder(const QString &path, bool directoriesOnly);
 // Sum of st_size of every item below a folder (links not followed, hard
 // links counted every time), or the size of a single file or link.

@@ -47,8 +47,9 @@ public:
     // there is none. The entry goes once it is back, and also when it can
     // never come back: gone from the Trash (RestoreError::Kind::gone), or its
     // analysis no longer exists (then nothing on disk is touched and the
-    // outcome is Kind::other). When its place is taken or another failure
-    // stops it, the entry stays, so the user may free the place and try again.
+    // outcome is Kind::other). When its place is taken, its volume cannot be
+    // reached now (Kind::unreachable) or another failure stops it, the entry
+    // stays, so the user may free the place or mount the volume and try again.
     [[nodiscard]] std::optional<UndoResult> undoLast();
 
     // Forgets every move; the items stay in the Trash.

@@ -30,6 +30,9 @@ struct TrashedItem {
     // a trash emptied and made anew since holds none of what was moved.
     FileIdentity filesFolder;
     FileIdentity infoFolder;
+    // Linux: the path its .trashinfo records (absolute for the home trash,
+    // from the top directory for another file system's trash); empty on macOS.
+    QString recordedPath;
 
     friend bool operator==(const TrashedItem &, const TrashedItem &) = default;
 };
@@ -56,7 +59,8 @@ struct TrashedItem {
 struct RestoreError {
     enum class Kind {
         taken, // something stands at the original path
-        gone,  // the entry is no longer in the Trash (or is another object now)
+        gone,        // the entry is no longer in the Trash (or is another object now)
+        unreachable, // the trash folder's volume is not there now; it may come back
         other,
     };
     Kind kind = Kind::other;
@@ -70,5 +74,12 @@ struct RestoreError {
 // Puts a moved item back at its original path. On any failure nothing
 // changes: nothing is ever replaced there, and only the very object that was
 // moved comes back, into its folder reached the way the move reached it (no
-// link below `within`). On Linux its .trashinfo goes once the item is back.
+// link below `within`). On Linux its .trashinfo goes once the item is back;
+// when the info folder was made anew since, nothing is written into it and
+// only the item's own record there, if any, goes.
+//
+// Kind::gone means the item itself is not in the Trash (emptied, or another
+// object in its place, or the trash folder removed or replaced while its
+// volume is mounted); Kind::unreachable that the trash folder's volume is
+// not mounted now, so the same put-back may work once it is back.
 [[nodiscard]] std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item);

@@ -1,5 +1,6 @@
 #include "platform/trash.h"
 
+#include "platform/missingfolder.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
 #include "platform/systemerror.h"
@@ -132,22 +133,40 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
             restoreError(RestoreError::Kind::other, path, EINVAL, QStringLiteral("its path is not plain")));
 
     // The trash folder it went into, and in it the very object that was moved.
+    // A volume's trash that is missing, or another folder in its place, is
+    // gone for good only while the volume is mounted: unplugged for a
+    // moment, it comes back with the volume.
+    // An unknown folder (all zero, see moveToTrash) is never guessed at.
+    const bool folderKnown = item.filesFolder != FileIdentity{};
+    const auto unreachable = [&path](int code) {
+        return std::unexpected(restoreError(RestoreError::Kind::unreachable, path, code,
+                                            QStringLiteral("the volume it is on cannot be reached now")));
+    };
     UniqueFd trash(::open(trashed->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!trash.isValid()) {
         const int code = errno;
-        if (code == ENOENT || code == ENOTDIR)
-            return std::unexpected(
-                restoreError(RestoreError::Kind::gone, path, code, QStringLiteral("it is no longer in the Trash")));
-        return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
+        if (code != ENOENT && code != ENOTDIR)
+            return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
+        const auto missing = MissingFolder::why(trashed->folder, item.filesFolder.device);
+        if (!missing)
+            return std::unexpected(restoreError(RestoreError::Kind::other, path, missing.error(),
+                                                SystemError::englishText(missing.error())));
+        if (folderKnown && *missing == MissingFolder::Why::volumeAway)
+            return unreachable(code);
+        return std::unexpected(
+            restoreError(RestoreError::Kind::gone, path, code, QStringLiteral("it is no longer in the Trash")));
     }
     struct stat trashStat{};
     if (::fstat(trash.get(), &trashStat) != 0) {
         const int code = errno;
         return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
     }
-    if (FileIdentity{quint64(trashStat.st_dev), quint64(trashStat.st_ino)} != item.filesFolder)
+    if (FileIdentity{quint64(trashStat.st_dev), quint64(trashStat.st_ino)} != item.filesFolder) {
+        if (folderKnown && quint64(trashStat.st_dev) != item.filesFolder.device)
+            return unreachable(ENOENT);
         return std::unexpected(
             restoreError(RestoreError::Kind::gone, path, ESTALE, QStringLiteral("it is no longer in the Trash")));
+    }
     const auto seen = identityAt(trash.get(), trashed->name.constData());
     if (!seen) {
         const int code = errno;

@@ -173,6 +173,9 @@ void MainWindowView::undoLastMove()
     case RestoreError::Kind::gone:
         m_undoBar->showMessage(localized(QStringLiteral("undo.gone"), name));
         break;
+    case RestoreError::Kind::unreachable:
+        m_undoBar->showMessage(localized(QStringLiteral("undo.unreachable"), name));
+        break;
     case RestoreError::Kind::other:
         m_undoBar->showMessage(localized(QStringLiteral("undo.failed"), name));
         break;

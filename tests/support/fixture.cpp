@@ -209,6 +209,65 @@ QString TestMount::mountExt2Image(std::optional<TestMount> &slot, const QString 
     return {};
 }
 
+LoopVolume::LoopVolume(const QString &folder, const QString &mountPoint)
+    : m_mountPoint(mountPoint.isEmpty() ? folder + QStringLiteral("/volume") : mountPoint)
+{
+    if (::geteuid() != 0) {
+        m_whyNot = QStringLiteral("attaching a loop device needs root");
+        return;
+    }
+    makeDir(m_mountPoint);
+    const QString image = folder + QStringLiteral("/volume.img");
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(4 << 20)) {
+        m_whyNot = QStringLiteral("cannot make a file system image");
+        return;
+    }
+    file.close();
+    if (!runTool(QStringLiteral("mke2fs"), {QStringLiteral("-q"), QStringLiteral("-F"), image})) {
+        m_whyNot = QStringLiteral("mke2fs is missing or failed");
+        return;
+    }
+    // A device of its own, attached until the end: mount -o loop would let
+    // it go at the first unmount, and the next mount might get another.
+    QString losetup = QStandardPaths::findExecutable(QStringLiteral("losetup"));
+    if (losetup.isEmpty())
+        losetup = QStandardPaths::findExecutable(QStringLiteral("losetup"),
+                                                 {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    QProcess attach;
+    if (!losetup.isEmpty())
+        attach.start(losetup, {QStringLiteral("--find"), QStringLiteral("--show"), image});
+    if (losetup.isEmpty() || !attach.waitForFinished(60000) || attach.exitStatus() != QProcess::NormalExit
+        || attach.exitCode() != 0) {
+        m_whyNot = QStringLiteral("cannot attach a loop device (losetup)");
+        return;
+    }
+    m_device = QString::fromLocal8Bit(attach.readAllStandardOutput()).trimmed();
+    if (!mount())
+        m_whyNot = QStringLiteral("cannot mount the loop device %1").arg(m_device);
+}
+
+LoopVolume::~LoopVolume()
+{
+    (void)unmount();
+    if (!m_device.isEmpty())
+        (void)runTool(QStringLiteral("losetup"), {QStringLiteral("--detach"), m_device});
+}
+
+bool LoopVolume::mount()
+{
+    if (!m_mounted && !m_device.isEmpty())
+        m_mounted = runTool(QStringLiteral("mount"), {m_device, m_mountPoint});
+    return m_mounted;
+}
+
+bool LoopVolume::unmount()
+{
+    if (m_mounted && runTool(QStringLiteral("umount"), {m_mountPoint}))
+        m_mounted = false;
+    return !m_mounted;
+}
+
 QList<QByteArray> folderEntries(const QByteArray &folder)
 {
     QList<QByteArray> names;

@@ -131,6 +131,34 @@ private:
     std::optional<ScopedMount> m_mount;
 };
 
+// A removable volume: an ext2 image on a loop device of its own while this
+// lives, made in `folder` and mounted at `mountPoint` (by default
+// `folder`/volume; made if missing). It can be unmounted and mounted again
+// on the same device, so what it holds keeps its device and inode numbers,
+// as a disk unplugged and plugged in again does. Needs root, mke2fs and
+// loop devices.
+class LoopVolume
+{
+public:
+    explicit LoopVolume(const QString &folder, const QString &mountPoint = {});
+    ~LoopVolume();
+    LoopVolume(const LoopVolume &) = delete;
+    LoopVolume &operator=(const LoopVolume &) = delete;
+
+    // Empty when it is mounted, otherwise why it cannot be had here, for
+    // the test to skip with.
+    [[nodiscard]] const QString &whyNot() const { return m_whyNot; }
+    [[nodiscard]] const QString &mountPoint() const { return m_mountPoint; }
+    [[nodiscard]] bool mount();
+    [[nodiscard]] bool unmount();
+
+private:
+    QString m_mountPoint;
+    QString m_device;
+    QString m_whyNot;
+    bool m_mounted = false;
+};
+
 // Gives the owner read, write and search on `path` and every folder below
 // it, so that a tree whose permissions a test took away can be removed.
 void restoreOwnerAccess(const QString &path);
