@@ -484,7 +484,6 @@ private Q_SLOTS:
         const Fixture::LoopVolume volume(m_dir.filePath("mounted"), derived);
         if (!volume.whyNot().isEmpty())
             QSKIP(qPrintable(volume.whyNot()));
-        QVERIFY(QDir(derived + "/lost+found").removeRecursively());
         Fixture::writeFile(derived + "/Shop-abc/Build/f", 30000);
         Fixture::writeFile(derived + "/Tiny-def/Build/f", 100);
         auto defaults = freshDefaults();

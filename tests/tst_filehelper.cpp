@@ -384,9 +384,9 @@ void TestFileHelper::listFolderFailures()
 }
 
 // The top folder of a file system holds its trash folders (.Trash shared by
-// all, .Trash-<uid> for one user): a listing of it leaves them out, so a
-// category folder that is a volume of its own never lists its Trash as an
-// item. Anywhere else the same names are listed like any other.
+// all, .Trash-<uid> for one user) and the checker's lost+found: a listing of
+// it leaves them out, so a category folder that is a volume of its own never
+// lists them as items. Anywhere else the same names are listed like any other.
 void TestFileHelper::listFolderLeavesOutItsMountsTrash_data()
 {
     QTest::addColumn<bool>("mountTop");
@@ -413,8 +413,9 @@ void TestFileHelper::listFolderLeavesOutItsMountsTrash()
         if (!mount->isMounted())
             QSKIP("mount -t tmpfs failed");
     }
-    const QStringList trashes{".Trash", ".Trash-0", ".Trash-1000"};
-    const QStringList others{"Shop-abc", ".Trash-", ".Trash-1x", ".Trash-0.old", ".trash-0", "Trash-0", ".Trashes"};
+    const QStringList trashes{".Trash", ".Trash-0", ".Trash-1000", "lost+found"};
+    const QStringList others{"Shop-abc", ".Trash-", ".Trash-1x", ".Trash-0.old",
+                             ".trash-0", "Trash-0", ".Trashes",  "lost+found.old"};
     for (const QString &name : trashes + others)
         Fixture::makeDir(folder + QLatin1Char('/') + name);
     Fixture::writeFile(folder + QStringLiteral("/.Trash-7"), 1); // a file of such a name too

@@ -937,7 +937,6 @@ private Q_SLOTS:
         const Fixture::LoopVolume volume(m_dir.filePath("MountedDerived"), derived);
         if (!volume.whyNot().isEmpty())
             QSKIP(qPrintable(volume.whyNot()));
-        QVERIFY(QDir(derived + "/lost+found").removeRecursively());
         Fixture::writeFile(derived + "/Shop-abc/Build/f", 30000);
         Fixture::writeFile(derived + "/Tiny-def/Build/f", 100);
         const QString home = freshHome();

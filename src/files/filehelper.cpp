@@ -89,8 +89,9 @@ std::expected<QStringList, FsError> FileHelper::listFolder(const QString &path, 
             continue;
         // The trash folders of the file system whose top this is: what was
         // moved out of a category folder on a volume of its own lies there,
-        // and is no item of the category.
-        if (TrashText::isTopDirectoryTrashName(name)) {
+        // and is no item of the category. Nor is the folder where the file
+        // system's checker puts what it recovers, which only root may read.
+        if (TrashText::isTopDirectoryTrashName(name) || std::strcmp(name, "lost+found") == 0) {
             if (!isTop)
                 isTop = isTopDirectory(fd);
             if (*isTop)
