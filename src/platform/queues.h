@@ -44,9 +44,9 @@ inline void takeOver(const void *queue)
 {
     __tsan_acquire(const_cast<void *>(queue));
 }
-// Runs `call` into Qt unwatched: the memory Qt's queue fills in for the
-// hand-over (its copy of the work) is written by this thread but ordered by
-// the queue's lock, which the sanitizer cannot see.
+// Runs `call`, which hands work to a Qt queue, unwatched: the copy of the
+// work the queue keeps is written by this thread after handOver, yet
+// ordered by the queue's lock, which the sanitizer cannot see.
 template <typename Call>
 void insideQueue(Call &&call)
 {
@@ -68,6 +68,11 @@ void insideQueue(Call &&call)
 
 // The lock of the main thread's queue of posted steps.
 inline const char mainQueue = 0;
+// The locks of the thread pools' queues, as one: a work item takes over
+// before it reads anything the starting thread handed it, even which pool
+// it came through. (Orders a little more than the pools do; it can hide a
+// race, never report one that is not.)
+inline const char poolQueues = 0;
 
 } // namespace QueueOrder
 
@@ -105,15 +110,16 @@ void startInBackground(QThreadPool &pool, Fn &&fn)
 {
 #if defined(BRUSHWICK_THREAD_SANITIZER)
     std::function<void()> work = [&pool, fn = std::forward<Fn>(fn)]() mutable {
-        QueueOrder::takeOver(&pool);
+        QueueOrder::takeOver(&QueueOrder::poolQueues);
         {
             // What the work holds ends here, before the hand-back below.
             auto run = std::move(fn);
             run();
         }
+        // For waitForBackground, which waits on this pool.
         QueueOrder::handOver(&pool);
     };
-    QueueOrder::handOver(&pool);
+    QueueOrder::handOver(&QueueOrder::poolQueues);
     QueueOrder::insideQueue([&] { pool.start(std::move(work)); });
 #else
     pool.start(std::forward<Fn>(fn));
