@@ -9,6 +9,7 @@
 #include "platform/queues.h"
 
 #include "support/developerfolder.h"
+#include "support/finishinggate.h"
 #include "support/fixture.h"
 #include "support/walkerlimits.h"
 
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <chrono>
 
@@ -157,7 +159,7 @@ class TestAnalysisRun : public QObject
     // test checks afterwards can no longer change.
     static void settle()
     {
-        QVERIFY(backgroundPool().waitForDone(20000));
+        QVERIFY(waitForBackground(backgroundPool(), 20000));
         QCoreApplication::sendPostedEvents();
     }
 
@@ -215,7 +217,8 @@ class TestAnalysisRun : public QObject
                 data.analyze();
             waitForRun(data);
             settle();
-            QVERIFY2(!data.lastError(), qPrintable(data.lastError()->message()));
+            // (The message is worked out even when there is no error.)
+            QVERIFY2(!data.lastError(), qPrintable(data.lastError().value_or(AppError::invalidDeveloperPath()).id()));
             QMap<QString, quint64> listed;
             for (const auto &root : data.categoryRoots()) {
                 for (const auto &i : root.analysis->items())
@@ -608,10 +611,10 @@ private Q_SLOTS:
         QSemaphore gate;
         const auto openGate = qScopeGuard([&] {
             gate.release(workers);
-            backgroundPool().waitForDone();
+            (void)waitForBackground(backgroundPool());
         });
         for (int i = 0; i < workers; ++i) {
-            backgroundPool().start([&] {
+            startInBackground(backgroundPool(), [&] {
                 started.release();
                 gate.acquire();
             });
@@ -629,7 +632,7 @@ private Q_SLOTS:
         lowered.rlim_cur = rlim_t(next); // every descriptor below is in use
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
         gate.release(workers);
-        const bool drained = backgroundPool().waitForDone(60000);
+        const bool drained = waitForBackground(backgroundPool(), 60000);
         ::setrlimit(RLIMIT_NOFILE, &saved);
         QVERIFY(drained);
         waitForRun(data);
@@ -654,12 +657,72 @@ private Q_SLOTS:
                 QCoreApplication::processEvents(); // let some results arrive first
             data.reset();
         }
-        QVERIFY(backgroundPool().waitForDone(20000));
+        QVERIFY(waitForBackground(backgroundPool(), 20000));
         QCoreApplication::processEvents(); // the posts of the gone runs are dropped
         AppData data(*defaults);
         data.setDeveloperPath(m_developer);
         waitForRun(data);
         QCOMPARE(data.itemsCount(), 12);
+    }
+
+    void runEndsOnlyOnceEveryCategoryIsSorted()
+    {
+        // An empty category finishes after every entry of the run has been
+        // applied, so the overall counts are equal by then, while the device
+        // support category, whose groups came smaller first, is still to be
+        // sorted. The run must not end there: whoever reads it once it has
+        // ended (the report quits then) finds every category sorted.
+        QTemporaryDir dir;
+        const QString developer = dir.filePath("Dev");
+        Fixture::writeFile(developer + "/Xcode/iOS DeviceSupport/small", 10);
+        Fixture::writeFile(developer + "/Xcode/watchOS DeviceSupport/big", 1000);
+        Fixture::makeDir(developer + "/Xcode/DerivedData");
+        QThreadPool pool;
+        pool.setMaxThreadCount(2);
+        FinishingGate gate(pool);
+        auto defaults = freshDefaults();
+        AppData data(*defaults, pool);
+
+        const auto groupOrder = [&] {
+            QStringList labels;
+            for (const auto &group : data.deviceSupport()->groupedItems())
+                labels << group.group;
+            return labels;
+        };
+        const QStringList sorted = {"watchOS DeviceSupport", "iOS DeviceSupport"};
+        // The run flags as they went, and the order of the groups when the
+        // run said it had ended.
+        QList<std::pair<bool, bool>> flags = {{false, false}};
+        const auto noteFlags = [&] {
+            const std::pair<bool, bool> now{data.isAnalyzing(), data.isAnalyzed()};
+            if (flags.last() != now)
+                flags << now;
+        };
+        connect(&data, &AppData::changed, this, noteFlags); // (before each change)
+        QStringList groupsAtEnd;
+        connect(&data, &AppData::analysisEnded, this, [&] {
+            noteFlags();
+            groupsAtEnd = groupOrder();
+        });
+        QSignalSpy ended(&data, &AppData::analysisEnded);
+
+        data.setDeveloperPath(developer);
+        QCOMPARE(data.itemsCount(), 2);
+        QTRY_COMPARE(data.analyzedCount(), 2);
+        QCOMPARE(groupOrder(), QStringList({"iOS DeviceSupport", "watchOS DeviceSupport"}));
+
+        gate.finish(AnalysisGroup::derivedData);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(data.isAnalyzing());
+        QVERIFY(!data.isAnalyzed());
+        QCOMPARE(ended.count(), 0);
+
+        gate.finish(AnalysisGroup::deviceSupport);
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(groupsAtEnd, sorted);
+        noteFlags();
+        QCOMPARE(flags, (QList<std::pair<bool, bool>>{{false, false}, {true, false}, {false, false}, {false, true}}));
+        QCOMPARE(ended.count(), 1);
     }
 
     void emptyCategoryStillFinishes()

@@ -1,9 +1,14 @@
 #include "model/appdata.h"
 #include "platform/defaults.h"
+#include "platform/queues.h"
+
+#include "support/developerfolder.h"
+#include "support/finishinggate.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <limits>
 
@@ -98,9 +103,11 @@ private Q_SLOTS:
         QCOMPARE(data.totalSize(), std::numeric_limits<quint64>::max());
     }
 
-    // Each row: the order in which the six categories finish; every category
-    // has two entries and its results are applied just before its finish.
-    void runEndsAtFirstFinishAfterLastResult_data()
+    // Each row: the order in which the six categories finish. Every entry of
+    // every category is applied before the first of them finishes, so the
+    // overall counts are equal from the start: the run still ends only with
+    // the last category's finishing step, which sorts that category.
+    void runEndsWhenItsLastCategoryFinishes_data()
     {
         QTest::addColumn<QList<int>>("order");
         QTest::newRow("in order") << QList<int>{0, 1, 2, 3, 4, 5};
@@ -108,27 +115,39 @@ private Q_SLOTS:
         QTest::newRow("mixed") << QList<int>{3, 0, 5, 1, 4, 2};
     }
 
-    void runEndsAtFirstFinishAfterLastResult()
+    void runEndsWhenItsLastCategoryFinishes()
     {
         QFETCH(QList<int>, order);
+        QTemporaryDir dir;
+        DeveloperFolder::build(dir.filePath("Developer"));
+        QThreadPool pool;
+        pool.setMaxThreadCount(6); // every category's work item at once
+        FinishingGate gate(pool);
         Defaults defaults(storePath());
-        AppData data(defaults);
-        const auto roots = data.categoryRoots();
-        for (const auto &root : roots)
-            root.analysis->setItemsCount(2);
-        data.setIsAnalyzing(true);
+        AppData data(defaults, pool);
+        QSignalSpy ended(&data, &AppData::analysisEnded);
 
+        data.setDeveloperPath(dir.filePath("Developer"));
+        QCOMPARE(data.itemsCount(), 12);
+        QTRY_COMPARE(data.analyzedCount(), data.itemsCount());
+
+        const auto roots = data.categoryRoots();
         for (int n = 0; n < order.size(); ++n) {
-            Analysis *a = roots[order[n]].analysis;
-            a->addItem(item(1));
-            a->countFailedItem();
-            data.finishCategory(a);
+            gate.finish(roots[order[n]].analysis->group());
+            QCoreApplication::sendPostedEvents();
             const bool last = n == order.size() - 1;
             QCOMPARE(data.isAnalyzing(), !last);
             QCOMPARE(data.isAnalyzed(), last);
+            QCOMPARE(ended.count(), last ? 1 : 0);
         }
+        // Ended once, and for good.
+        QVERIFY(waitForBackground(pool, 20000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(data.isAnalyzed());
     }
 
+    // Finishing a category sorts it; whether that ends a run is the run's to say.
     void finishWithOutstandingEntriesSortsOnly()
     {
         Defaults defaults(storePath());

@@ -131,6 +131,8 @@ private Q_SLOTS:
     void itemModifyDateClampsToFourDigitYears_data();
     void itemModifyDateClampsToFourDigitYears();
     void itemModifyDateFails();
+    void measurementReadsTheItemsOwnDate_data();
+    void measurementReadsTheItemsOwnDate();
     void errorTexts();
 
     void projectDeleted_data();
@@ -814,6 +816,66 @@ void TestFileHelper::itemModifyDateFails()
     date = FileHelper::itemModifyDate(tmp.filePath(QStringLiteral("file/below")));
     QVERIFY(!date.has_value());
     QCOMPARE(date.error().code, ENOTDIR);
+}
+
+void TestFileHelper::measurementReadsTheItemsOwnDate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::newRow("file") << "f" << true << false;
+    QTest::newRow("folder") << "d" << true << false;
+    QTest::newRow("link to a file") << "linkToFile" << true << false;
+    QTest::newRow("link to a folder") << "linkToFolder" << true << false;
+    QTest::newRow("missing") << "absent" << false << false;
+    QTest::newRow("below a file") << "f/below" << false << false;
+    QTest::newRow("folder that cannot be opened") << "closed" << true << true;
+    QTest::newRow("item in a folder that cannot be searched") << "hidden/item" << false << true;
+}
+
+void TestFileHelper::measurementReadsTheItemsOwnDate()
+{
+    // A measurement hands back the date itemModifyDate gives for the same
+    // item, so the analysis needs no look of its own: links are not
+    // followed, and what cannot be looked at has no date.
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    QFETCH(bool, unprivileged);
+    Fixture::SharedTempDir tmp;
+    if (!tmp.isValid())
+        QSKIP(qPrintable(tmp.errorString()));
+    const auto setTime = [&](const QString &relative, time_t seconds, long nanoseconds) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+        QCOMPARE(::utimensat(AT_FDCWD, bytesOf(tmp.filePath(relative)).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    Fixture::writeFile(tmp.filePath(QStringLiteral("f")), 10);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("d/inner")), 20);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("closed/inner")), 30);
+    Fixture::writeFile(tmp.filePath(QStringLiteral("hidden/item")), 40);
+    rawSymlink("f", bytesOf(tmp.filePath(QStringLiteral("linkToFile"))));
+    rawSymlink("d", bytesOf(tmp.filePath(QStringLiteral("linkToFolder"))));
+    // Every object its own date, so a date read through a link shows.
+    setTime(QStringLiteral("f"), 1600000000, 987654321);
+    setTime(QStringLiteral("d"), 1500000000, 500000000);
+    setTime(QStringLiteral("closed"), 1300000000, 0);
+    setTime(QStringLiteral("linkToFile"), -86400 * 365, 5000000);
+    setTime(QStringLiteral("linkToFolder"), 1400000000, 0);
+    QCOMPARE(::chmod(bytesOf(tmp.filePath(QStringLiteral("closed"))).constData(), 0000), 0);
+    QCOMPARE(::chmod(bytesOf(tmp.filePath(QStringLiteral("hidden"))).constData(), 0600), 0);
+
+    const QString path = tmp.filePath(name);
+    const auto check = [&]() -> int {
+        const auto date = FileHelper::itemModifyDate(path);
+        CHECK(1, date.has_value() == known);
+        for (Mode mode : {Mode::serial, Mode::parallel}) {
+            FolderWalker::Stats stats;
+            (void)FolderWalker::folderSize(path, mode, &stats);
+            CHECK(2, stats.modifyDate.has_value() == known);
+            CHECK(3, !known || *stats.modifyDate == *date);
+        }
+        return 0;
+    };
+    QCOMPARE(unprivileged ? asUnprivileged(check) : check(), 0);
 }
 
 void TestFileHelper::errorTexts()

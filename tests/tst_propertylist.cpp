@@ -1,4 +1,5 @@
 #include "platform/propertylist.h"
+#include "platform/queues.h"
 
 #include "support/binarylist.h"
 #include "support/developerfolder.h"
@@ -7,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -17,9 +18,6 @@
 #include <optional>
 
 namespace {
-
-// Secondary threads on the other platform get 512 KiB; so do ours.
-constexpr uint kWorkerStack = 512 * 1024;
 
 // A dictionary {"child": ...} whose value nests arrays down to a string, so
 // that the string sits at level `levels` (the dictionary is level 1).
@@ -61,10 +59,10 @@ QByteArray xmlList(const QByteArray &body)
 // drives would overflow it and end the test process.
 void onWorkerStack(const std::function<void()> &fn)
 {
-    std::unique_ptr<QThread> thread(QThread::create(fn));
-    thread->setStackSize(kWorkerStack);
-    thread->start();
-    QVERIFY(thread->wait());
+    QThreadPool pool;
+    pool.setStackSize(kWorkerStackSize);
+    startInBackground(pool, fn);
+    QVERIFY(waitForBackground(pool));
 }
 
 QVariantMap deviceMap(const char *name, const char *runtime)

@@ -247,22 +247,23 @@ int main(int argc, char *argv[])
         }
     };
 
-    // changed() comes before the change, so the state is read on the next turn.
-    bool checkQueued = false;
-    const auto connection = QObject::connect(&data, &AppData::changed, &app, [&] {
-        if (checkQueued)
+    // changed() comes before the change, so the progress is read on the next turn.
+    bool progressQueued = false;
+    const auto progress = QObject::connect(&data, &AppData::changed, &app, [&] {
+        if (!showProgress || progressQueued)
             return;
-        checkQueued = true;
+        progressQueued = true;
         QTimer::singleShot(0, &app, [&] {
-            checkQueued = false;
-            if (showProgress && sinceProgress.elapsed() >= 100) {
+            progressQueued = false;
+            if (sinceProgress.elapsed() >= 100) {
                 drawProgress();
                 sinceProgress.restart();
             }
-            if (data.isAnalyzed())
-                app.quit();
         });
     });
+    // The report is written once the run has ended: every category finished,
+    // its groups in order.
+    const auto ended = QObject::connect(&data, &AppData::analysisEnded, &app, &QCoreApplication::quit);
 
     data.setDeveloperPath(folder);
     if (data.lastError() && data.lastError()->kind() == AppError::Kind::invalidDeveloperPath) {
@@ -270,9 +271,11 @@ int main(int argc, char *argv[])
                        .arg(ReportWriter::printable(folder)));
         return kExitWrongArguments;
     }
+    // A run with nothing to queue has ended already.
     if (!data.isAnalyzed())
         app.exec();
-    QObject::disconnect(connection);
+    QObject::disconnect(progress);
+    QObject::disconnect(ended);
     clearProgress();
 
     const QDateTime now = QDateTime::currentDateTimeUtc();

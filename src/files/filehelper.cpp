@@ -134,10 +134,15 @@ std::expected<QDateTime, FsError> FileHelper::itemModifyDate(const QString &path
     struct stat st;
     if (::lstat(bytes->constData(), &st) != 0)
         return std::unexpected(FsError{errno, path, FsError::Operation::readAttributes});
+    return modifyDateOf(st);
+}
+
+QDateTime FileHelper::modifyDateOf(const struct stat &attributes)
+{
 #if defined(__APPLE__)
-    const struct timespec &mtime = st.st_mtimespec;
+    const struct timespec &mtime = attributes.st_mtimespec;
 #else
-    const struct timespec &mtime = st.st_mtim;
+    const struct timespec &mtime = attributes.st_mtim;
 #endif
     // A file system can hold any 64-bit time; dates are shown and written
     // with four-digit years, so anything outside 0001-01-01 .. 9999-12-31 UTC

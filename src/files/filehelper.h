@@ -8,6 +8,8 @@
 
 #include <expected>
 
+struct stat;
+
 // The program's file-system operations, stateless: no instance to set up.
 // Asking the user for the developer folder is DeveloperFolderAccess's, in
 // the model.
@@ -32,7 +34,11 @@ namespace FileHelper {
 // attributes cannot be read fails the whole measurement, and so does
 // running out of descriptors or memory (after waiting for descriptors).
 [[nodiscard]] std::expected<quint64, FsError> folderSize(const QString &path);
+// The item's own modification time (a final link is not followed).
 [[nodiscard]] std::expected<QDateTime, FsError> itemModifyDate(const QString &path);
+// The modification time in attributes read with lstat or fstat, as
+// itemModifyDate gives it.
+[[nodiscard]] QDateTime modifyDateOf(const struct stat &attributes);
 
 // The real user's developer folder, ending with "/": the home folder, cut
 // before the first "/Library/Containers/" (a sandbox container lies below

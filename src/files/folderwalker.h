@@ -3,6 +3,7 @@
 #include "files/fserror.h"
 #include "platform/fileidentity.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,10 @@ public:
         // then, for want of anything read, not because the item is empty.
         std::optional<FileIdentity> identity;
         int rootError = 0;
+        // The measured item's own modification time, read with its identity
+        // and as FileHelper::itemModifyDate gives it; none when it could not
+        // be looked at.
+        std::optional<QDateTime> modifyDate;
     };
 
     // Folder descriptors one walking thread keeps open at most, when the

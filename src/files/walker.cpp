@@ -1,5 +1,6 @@
 #include "files/walker.h"
 
+#include "files/filehelper.h"
 #include "files/walkdescriptors.h"
 #include "files/walkpool.h"
 #include "platform/pathcodec.h"
@@ -127,6 +128,7 @@ bool Walker::openRoot(Task &task)
         return false; // missing or out of reach: nothing to measure
     }
     root.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    root.modifyDate = FileHelper::modifyDateOf(st);
     // A file, or a link (never followed: trashing a link frees only the link).
     if (!S_ISDIR(st.st_mode)) {
         m_stats.entries = 1;
@@ -147,8 +149,10 @@ bool Walker::openRoot(Task &task)
         fail(code, m_job->rootPath, FsError::Operation::readAttributes);
         return false;
     }
-    // The folder walked, should it have been replaced since the look above.
+    // The folder walked, should it have been replaced since the look above
+    // (never by a link: it is opened without following one).
     root.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    root.modifyDate = FileHelper::modifyDateOf(st);
     task.fd = fd;
     task.dev = st.st_dev;
     task.ino = st.st_ino;

@@ -5,13 +5,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <atomic>
-#include <memory>
 #include <optional>
 
+class AnalysisRun;
 class Defaults;
+class QThreadPool;
 
 // One scanned category and its folder relative to the developer folder
 // (ends with "/").
@@ -25,6 +26,9 @@ struct CategoryRoot {
 //
 // Observable like Analysis: changed() before every change of a field and on
 // announceChange(). Used on the main thread only.
+//
+// A run (AnalysisRun) is started and replaced here; the run itself decides
+// what its results change and when it is over.
 class AppData : public QObject
 {
     Q_OBJECT
@@ -33,6 +37,9 @@ class AppData : public QObject
 public:
     // Restores "selectedDeveloperPath" from `defaults`, which must outlive this object.
     explicit AppData(Defaults &defaults, QObject *parent = nullptr);
+    // The same, with runs queuing their work on `pool` instead of the
+    // background queue (a test that waits for every work item to end).
+    AppData(Defaults &defaults, QThreadPool &pool, QObject *parent = nullptr);
     ~AppData() override;
 
     [[nodiscard]] Analysis *deviceSupport() const { return m_deviceSupport; }
@@ -63,17 +70,18 @@ public:
 
     [[nodiscard]] Defaults &defaults() const { return m_defaults; }
 
-    // Ends one category's work in a run: sorts its groups, and ends the run
-    // once every found entry of every category has been handled.
+    // Ends one category's work in a run: sorts its groups. (Whether that
+    // ends the run is the run's to say.)
     void finishCategory(Analysis *analysis);
 
     // Accepts a developer folder: checks it, stores it and starts a run.
     void setDeveloperPath(const QString &path);
-    // Starts a run over the selected developer folder.
+    // Starts a run over the selected developer folder, replacing the one
+    // under way: what that one still had on its way is dropped.
     void analyze();
 
     // Whether the latest run skipped the category because its folder was missing.
-    [[nodiscard]] bool isSkippedInRun(const Analysis *analysis) const { return m_skippedInRun.contains(analysis); }
+    [[nodiscard]] bool isSkippedInRun(const Analysis *analysis) const;
 
     // Identifies the current run; results of earlier runs are dropped.
     [[nodiscard]] quint64 runGeneration() const { return m_runGeneration; }
@@ -82,15 +90,13 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A run has ended: every category it queued has finished, and the flags
+    // say analysed. Comes after the last changed() of the run.
+    void analysisEnded();
 
 private:
-    // Lists a category folder, resets the category and queues its background
-    // inspection. Returns the failure's description when the folder cannot be
-    // listed (nothing is queued then), or when an inner folder could not be
-    // listed for lack of descriptors or memory (the rest is queued).
-    [[nodiscard]] std::optional<QString> analyzeCategory(Analysis *analysis, const QString &folder);
-
     Defaults &m_defaults;
+    QThreadPool &m_pool;
     Analysis *m_deviceSupport;
     Analysis *m_archives;
     Analysis *m_simulators;
@@ -103,9 +109,6 @@ private:
     bool m_isAnalyzing = false;
     std::optional<AppError> m_lastError;
     quint64 m_runGeneration = 0;
-    // What background work items compare against to notice a newer run.
-    std::shared_ptr<std::atomic<quint64>> m_liveGeneration;
-    // Categories of the current run whose finishCategory is still to come.
-    int m_outstandingCategories = 0;
-    QList<const Analysis *> m_skippedInRun;
+    // The latest run; a child of this object.
+    QPointer<AnalysisRun> m_run;
 };

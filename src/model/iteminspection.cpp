@@ -4,13 +4,7 @@
 #include "files/folderwalker.h"
 #include "files/projectpresence.h"
 #include "files/resourceshortage.h"
-#include "model/analysis.h"
-#include "model/appdata.h"
-#include "platform/pathcodec.h"
 #include "platform/propertylist.h"
-#include "platform/queues.h"
-
-#include <QCoreApplication>
 
 namespace ItemInspection {
 
@@ -67,30 +61,8 @@ Workspace workspace(const QString &buildFolder)
     return result;
 }
 
-namespace {
-
-// Posts a step of this run to the main thread. The post goes to the
-// application object, not to the AppData: the AppData may be destroyed while
-// a measurement is under way (the window closed mid-run), and posting to a
-// destroyed object is undefined. The step runs only if its run is still the
-// current one, which also tells that the AppData and its analyses still exist
-// (the destructor retires the run on the main thread).
-template <typename Step>
-void postForRun(const RunTicket &ticket, Step &&step)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    postToMain(app, [ticket, step = std::forward<Step>(step)] {
-        if (ticket.isCurrent())
-            step();
-    });
-}
-
-} // namespace
-
-void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analysis, AppData *appData,
-                  const RunTicket &ticket)
+void inspectItems(const QStringList &paths, AnalysisGroup group, const std::function<bool()> &wanted,
+                  const std::function<void(Outcome)> &deliver)
 {
     const bool readsDevices = group == AnalysisGroup::simulators || group == AnalysisGroup::previews;
     const bool readsWorkspaces = group == AnalysisGroup::derivedData;
@@ -99,59 +71,51 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analy
     // whole process shares, and come back in the list's order.
     FolderWalker::Batch sizes(paths);
     for (const QString &path : paths) {
-        if (!ticket.isCurrent())
-            return; // a newer run has reset the categories; nothing of ours is wanted
+        if (!wanted())
+            return;
         FolderWalker::Stats stats;
         const auto size = sizes.next(&stats);
         if (!size) {
             // An item that cannot be measured is counted without an entry.
-            // When the process ran short of descriptors or memory, the item
-            // itself is fine and the user must learn that it is missing.
             std::optional<QString> shortage;
             if (isResourceShortage(size.error().code))
                 shortage = size.error().description();
-            postForRun(ticket,
-                       [appData, analysis, path, error = size.error().description(), shortage = std::move(shortage)] {
-                           analysis->countFailedItem(UnmeasuredItem{path, error});
-                           if (shortage)
-                               appData->setLastError(AppError::analyzeError(*shortage));
-                       });
+            deliver(Unmeasured{UnmeasuredItem{path, size.error().description()}, std::move(shortage)});
             continue;
         }
-        QString name = displayName(path, readsDevices);
-        Workspace project = readsWorkspaces ? workspace(path) : Workspace{};
-        const Measured measured{stats.identity, stats.rootError == 0};
-        postForRun(ticket,
-                   [appData, analysis, path, name = std::move(name), bytes = *size, project = std::move(project),
-                    measured] { addFoundItem(*appData, path, analysis, name, bytes, project, measured); });
+        Inspected found;
+        found.path = path;
+        found.displayName = displayName(path, readsDevices);
+        found.size = *size;
+        if (readsWorkspaces)
+            found.workspace = workspace(path);
+        found.identity = stats.identity;
+        found.sizeKnown = stats.rootError == 0;
+        found.modifyDate = std::move(stats.modifyDate);
+        deliver(std::move(found));
     }
-    postForRun(ticket, [appData, analysis] { appData->finishCategory(analysis); });
 }
 
-void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName, quint64 size,
-                  Workspace workspace, Measured measured)
+AnalysisItem makeItem(Inspected inspected, AnalysisGroup group, const QString &developerFolder)
 {
-    appData.announceChange();
-
     std::optional<QString> groupLabel;
-    const AnalysisGroup group = analysis->group();
     if (group == AnalysisGroup::deviceSupport || group == AnalysisGroup::coreSimulatorCaches) {
-        const QStringList parts = pathParts(path);
+        const QStringList parts = pathParts(inspected.path);
         if (parts.size() >= 2)
             groupLabel = parts.at(parts.size() - 2);
     }
+    const bool dateKnown = inspected.modifyDate.has_value();
+    QDateTime modifyDate = dateKnown ? std::move(*inspected.modifyDate) : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
 
-    const auto date = FileHelper::itemModifyDate(path);
-    QDateTime modifyDate = date ? *date : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
-
-    AnalysisItem item = AnalysisItem::make(path, displayName, size, std::move(modifyDate), std::move(groupLabel));
-    item.workspacePath = std::move(workspace.path);
-    item.stale = workspace.stale;
-    item.identity = measured.identity;
-    item.developerFolder = appData.selectedDeveloperPath().value_or(QString());
-    item.sizeKnown = measured.sizeKnown;
-    item.modifyDateKnown = date.has_value();
-    analysis->addItem(item);
+    AnalysisItem item = AnalysisItem::make(std::move(inspected.path), std::move(inspected.displayName), inspected.size,
+                                           std::move(modifyDate), std::move(groupLabel));
+    item.workspacePath = std::move(inspected.workspace.path);
+    item.stale = inspected.workspace.stale;
+    item.identity = inspected.identity;
+    item.developerFolder = developerFolder;
+    item.sizeKnown = inspected.sizeKnown;
+    item.modifyDateKnown = dateKnown;
+    return item;
 }
 
 } // namespace ItemInspection

@@ -1,20 +1,20 @@
 #pragma once
 
 #include "model/analysisgroup.h"
+#include "model/analysisitem.h"
 #include "platform/fileidentity.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <memory>
+#include <functional>
 #include <optional>
-
-class Analysis;
-class AppData;
+#include <variant>
 
 // Turns each found path of a category into an item: measured and named on a
-// background thread, built and added on the main thread.
+// background thread, built on the main thread. Knows nothing of the state
+// the items go to; the run (AnalysisRun) carries them there.
 namespace ItemInspection {
 
 // The non-empty parts of a path split at "/".
@@ -40,33 +40,40 @@ struct Workspace {
 };
 [[nodiscard]] Workspace workspace(const QString &buildFolder);
 
-// Which run a work item belongs to. The work item stops early, and its posts
-// are dropped, once `live` no longer holds `generation`.
-struct RunTicket {
-    quint64 generation = 0;
-    std::shared_ptr<const std::atomic<quint64>> live;
-
-    [[nodiscard]] bool isCurrent() const { return live->load(std::memory_order_relaxed) == generation; }
+// What the background half learned about one found path that it measured.
+struct Inspected {
+    QString path;
+    QString displayName;
+    quint64 size = 0;
+    Workspace workspace;
+    // The object that was measured; none when it could not be looked at.
+    std::optional<FileIdentity> identity;
+    // Whether the size is true (a folder that could not be opened measures 0).
+    bool sizeKnown = true;
+    // Its modification time; none when it could not be read.
+    std::optional<QDateTime> modifyDate;
 };
+
+// A found path that could not be measured, and why. `shortage` holds the
+// reason too when the process ran short of descriptors or memory: then the
+// item itself is fine and the user must learn that it is missing.
+struct Unmeasured {
+    UnmeasuredItem entry;
+    std::optional<QString> shortage;
+};
+
+using Outcome = std::variant<Inspected, Unmeasured>;
 
 // Background half of a category's work: measures and names every path in
-// order, posting one step per path to the main thread and finishCategory last.
-// `group` is the analysis's group, read on the main thread when the work was
-// queued: the work item never touches `analysis` itself, which may be gone
-// by the time it runs (it is only handed to the posted steps, which check
-// the ticket first).
-void inspectItems(const QStringList &paths, AnalysisGroup group, Analysis *analysis, AppData *appData,
-                  const RunTicket &ticket);
+// order and hands each outcome to `deliver`, on this thread, in the list's
+// order. Stops before the next path once `wanted` says no. `group` decides
+// which description files are read.
+void inspectItems(const QStringList &paths, AnalysisGroup group, const std::function<bool()> &wanted,
+                  const std::function<void(Outcome)> &deliver);
 
-// What measuring an item learned besides its size: which object it was, and
-// whether the size is true (a folder that could not be opened measures 0).
-struct Measured {
-    std::optional<FileIdentity> identity;
-    bool sizeKnown = true;
-};
-
-// Main-thread step for one measured path: builds the item and adds it.
-void addFoundItem(AppData &appData, const QString &path, Analysis *analysis, const QString &displayName, quint64 size,
-                  Workspace workspace = {}, Measured measured = {});
+// Main-thread half: the item a measured path of `group` becomes, with a fresh
+// id, its group label (device support and dyld caches: the parent folder's
+// name) and the 1970 epoch when its date is not known.
+[[nodiscard]] AnalysisItem makeItem(Inspected inspected, AnalysisGroup group, const QString &developerFolder);
 
 } // namespace ItemInspection

@@ -16,3 +16,11 @@ QThreadPool &backgroundPool()
     }();
     return *pool;
 }
+
+bool waitForBackground(QThreadPool &pool, int msecs)
+{
+    if (!pool.waitForDone(msecs))
+        return false;
+    QueueOrder::takeOver(&pool);
+    return true;
+}
