@@ -1,4 +1,5 @@
 #include "model/analysis.h"
+#include "support/items.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -10,27 +11,8 @@
 
 namespace {
 
-AnalysisItem item(const QString &name, quint64 size, std::optional<QString> label = std::nullopt)
-{
-    return AnalysisItem::make("/dev/" + name, name, size, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::move(label));
-}
-
-QStringList names(const QList<AnalysisItem> &items)
-{
-    QStringList out;
-    for (const auto &i : items)
-        out << i.displayName;
-    return out;
-}
-
-// Each group as "label total: names".
-QStringList describeGroups(const Analysis &a)
-{
-    QStringList out;
-    for (const auto &g : a.groupedItems())
-        out << QStringLiteral("%1 %2: %3").arg(g.group).arg(g.totalSize).arg(names(g.items).join(','));
-    return out;
-}
+using Items::describeGroups;
+using Items::names;
 
 QList<QUuid> ids(const QList<AnalysisItem> &items)
 {
@@ -70,10 +52,10 @@ private Q_SLOTS:
     void unlabelledItemsAreOrderedLargestFirstStably()
     {
         Analysis a(AnalysisGroup::derivedData);
-        a.addItem(item("A", 5));
-        a.addItem(item("B", 10));
-        a.addItem(item("C", 10));
-        a.addItem(item("D", 1));
+        a.addItem(Items::make("A", 5));
+        a.addItem(Items::make("B", 10));
+        a.addItem(Items::make("C", 10));
+        a.addItem(Items::make("D", 1));
         QCOMPARE(names(a.items()), (QStringList{"B", "C", "A", "D"}));
         QVERIFY(a.groupedItems().isEmpty());
         QCOMPARE(a.totalSize(), 26u);
@@ -87,7 +69,7 @@ private Q_SLOTS:
         QList<AnalysisItem> reference;
         QRandomGenerator rng(42);
         for (int i = 0; i < 300; ++i) {
-            const auto it = item(QString::number(i), rng.bounded(20));
+            const auto it = Items::make(QString::number(i), rng.bounded(20));
             a.addItem(it);
             reference.append(it);
             if (i % 7 == 0 || rng.bounded(3) == 0) {
@@ -102,8 +84,8 @@ private Q_SLOTS:
     void sizesCompareAsUnsigned64()
     {
         Analysis a(AnalysisGroup::derivedData);
-        a.addItem(item("small", 1));
-        a.addItem(item("huge", quint64(1) << 63));
+        a.addItem(Items::make("small", 1));
+        a.addItem(Items::make("huge", quint64(1) << 63));
         QCOMPARE(names(a.items()), (QStringList{"huge", "small"}));
     }
 
@@ -115,7 +97,7 @@ private Q_SLOTS:
         constexpr quint64 largest = std::numeric_limits<quint64>::max();
         Analysis a(AnalysisGroup::deviceSupport);
         for (const char *name : {"a", "b", "c"})
-            a.addItem(item(name, huge, "x"));
+            a.addItem(Items::make(name, huge, "x"));
         QCOMPARE(a.totalSize(), largest);
         QCOMPARE(a.groupedItems().at(0).totalSize, largest);
         // Two are left: just below the largest value, summed again exactly.
@@ -137,9 +119,9 @@ private Q_SLOTS:
     void groupsFollowFirstAppearanceThenSize()
     {
         Analysis a(AnalysisGroup::deviceSupport);
-        a.addItem(item("x3", 3, "x"));
-        a.addItem(item("y7", 7, "y"));
-        a.addItem(item("x6", 6, "x"));
+        a.addItem(Items::make("x3", 3, "x"));
+        a.addItem(Items::make("y7", 7, "y"));
+        a.addItem(Items::make("x6", 6, "x"));
         QCOMPARE(groupNames(a), (QStringList{"x", "y"}));
         QCOMPARE(a.groupedItems().at(0).totalSize, 9u);
         QCOMPARE(names(a.groupedItems().at(0).items), (QStringList{"x3", "x6"}));
@@ -153,9 +135,9 @@ private Q_SLOTS:
     void equalGroupTotalsKeepFirstAppearance()
     {
         Analysis a(AnalysisGroup::deviceSupport);
-        a.addItem(item("b", 5, "b"));
-        a.addItem(item("a", 5, "a"));
-        a.addItem(item("c", 9, "c"));
+        a.addItem(Items::make("b", 5, "b"));
+        a.addItem(Items::make("a", 5, "a"));
+        a.addItem(Items::make("c", 9, "c"));
         a.sortGroups();
         QCOMPARE(groupNames(a), (QStringList{"c", "b", "a"}));
     }
@@ -166,8 +148,8 @@ private Q_SLOTS:
         const QString composed = QString::fromUtf8("caf\u00e9");
         const QString decomposed = QString::fromUtf8("cafe\u0301");
         QVERIFY(composed != decomposed);
-        a.addItem(item("one", 1, composed));
-        a.addItem(item("two", 2, decomposed));
+        a.addItem(Items::make("one", 1, composed));
+        a.addItem(Items::make("two", 2, decomposed));
         QCOMPARE(a.groupedItems().size(), 1);
         QCOMPARE(a.groupedItems().at(0).group, composed);
         QCOMPARE(a.groupedItems().at(0).totalSize, 3u);
@@ -176,8 +158,8 @@ private Q_SLOTS:
     void unlabelledItemStandsInNoGroup()
     {
         Analysis a(AnalysisGroup::deviceSupport);
-        a.addItem(item("l", 4, "x"));
-        a.addItem(item("u", 6));
+        a.addItem(Items::make("l", 4, "x"));
+        a.addItem(Items::make("u", 6));
         QCOMPARE(a.totalSize(), 10u);
         QCOMPARE(a.items().size(), 2);
         QCOMPARE(a.groupedItems().size(), 1);
@@ -187,7 +169,7 @@ private Q_SLOTS:
     void failedItemOnlyCounts()
     {
         Analysis a(AnalysisGroup::derivedData);
-        a.addItem(item("a", 4, "x"));
+        a.addItem(Items::make("a", 4, "x"));
         a.countFailedItem();
         QCOMPARE(a.analyzedCount(), 2);
         QCOMPARE(a.totalSize(), 4u);
@@ -247,11 +229,11 @@ private Q_SLOTS:
         QFETCH(quint64, total);
         Analysis a(AnalysisGroup::deviceSupport);
         a.setItemsCount(7);
-        a.addItem(item("A", 30, "x"));
-        a.addItem(item("B", 20, "x"));
-        a.addItem(item("C", 20, "y"));
-        a.addItem(item("D", 10, "x"));
-        a.addItem(item("E", 5));
+        a.addItem(Items::make("A", 30, "x"));
+        a.addItem(Items::make("B", 20, "x"));
+        a.addItem(Items::make("C", 20, "y"));
+        a.addItem(Items::make("D", 10, "x"));
+        a.addItem(Items::make("E", 5));
         a.countFailedItem();
         QList<AnalysisItem> taken;
         for (const QString &name : removed) {
@@ -279,7 +261,7 @@ private Q_SLOTS:
         constexpr quint64 largest = std::numeric_limits<quint64>::max();
         Analysis a(AnalysisGroup::deviceSupport);
         for (const char *name : {"a", "b", "c"})
-            a.addItem(item(name, huge, "x"));
+            a.addItem(Items::make(name, huge, "x"));
         const AnalysisItem b = a.items().at(1);
         const QList<AnalysisItem> before = a.items();
         QVERIFY(a.removeTrashedItem("/dev/b"));
@@ -382,7 +364,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3000; ++i) {
             const std::optional<QString> label =
                 rng.bounded(4) == 0 ? std::nullopt : std::optional(QStringLiteral("g%1").arg(rng.bounded(5)));
-            current = item(QString::number(i), rng.bounded(50), label);
+            current = Items::make(QString::number(i), rng.bounded(50), label);
             a.addItem(current);
             if (i % 1300 == 1299) {
                 QList<AnalysisItem> taken;
@@ -419,7 +401,7 @@ private Q_SLOTS:
         QFETCH(int, announcements);
         Analysis a(AnalysisGroup::deviceSupport);
         QSignalSpy spy(&a, &Analysis::changed);
-        a.addItem(item("a", 1, labelled ? std::optional<QString>("g") : std::nullopt));
+        a.addItem(Items::make("a", 1, labelled ? std::optional<QString>("g") : std::nullopt));
         QCOMPARE(spy.count(), announcements);
 
         spy.clear();
@@ -427,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
 
         // One for the group order, one per group for its items.
-        a.addItem(item("b", 1, "h"));
+        a.addItem(Items::make("b", 1, "h"));
         spy.clear();
         a.sortGroups();
         QCOMPARE(spy.count(), 1 + int(a.groupedItems().size()));

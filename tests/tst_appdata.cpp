@@ -4,6 +4,7 @@
 
 #include "support/developerfolder.h"
 #include "support/finishinggate.h"
+#include "support/items.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,15 +12,6 @@
 #include <QThreadPool>
 
 #include <limits>
-
-namespace {
-
-AnalysisItem item(quint64 size)
-{
-    return AnalysisItem::make("/d/x", "x", size, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::nullopt);
-}
-
-} // namespace
 
 class TestAppData : public QObject
 {
@@ -86,20 +78,20 @@ private Q_SLOTS:
         Defaults defaults(storePath());
         AppData data(defaults);
         data.simulators()->setItemsCount(2);
-        data.simulators()->addItem(item(1));
+        data.simulators()->addItem(Items::make("x", 1));
         data.derivedData()->setItemsCount(1);
-        data.derivedData()->addItem(item(2));
+        data.derivedData()->addItem(Items::make("x", 2));
         data.archives()->setItemsCount(3);
-        data.archives()->addItem(item(3));
+        data.archives()->addItem(Items::make("x", 3));
         QCOMPARE(data.totalSize(), 6u);
         QCOMPARE(data.itemsCount(), 6);
         QCOMPARE(data.analyzedCount(), 3);
 
         // Past 64 bits the overall total stops at the largest value.
         data.previews()->setItemsCount(2);
-        data.previews()->addItem(item((quint64(1) << 63) - 1));
+        data.previews()->addItem(Items::make("x", (quint64(1) << 63) - 1));
         data.deviceSupport()->setItemsCount(1);
-        data.deviceSupport()->addItem(item(quint64(1) << 63));
+        data.deviceSupport()->addItem(Items::make("x", quint64(1) << 63));
         QCOMPARE(data.totalSize(), std::numeric_limits<quint64>::max());
     }
 

@@ -6,6 +6,7 @@
 #include "ui/progressbar.h"
 
 #include "support/fixture.h"
+#include "support/items.h"
 #include "support/palettes.h"
 #include "support/screenshots.h"
 #include "ui/uistyle.h"
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-AnalysisItem item(quint64 size)
-{
-    return AnalysisItem::make(QStringLiteral("/dev/x"), QStringLiteral("x"), size,
-                              QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::nullopt);
-}
 
 // The widget drawn on a transparent image, so that what it leaves unpainted
 // stays transparent.
@@ -127,7 +122,7 @@ private Q_SLOTS:
 
         analysis.setItemsCount(3);
         for (quint64 size : {1024u, 2048u, 1024u * 1024u})
-            analysis.addItem(item(size));
+            analysis.addItem(Items::make("x", size));
         QCOMPARE(view.sizeLabel()->text(), QStringLiteral("0B")); // not yet: deferred
         QCoreApplication::processEvents();
         QCOMPARE(view.sizeLabel()->text(), formatSize(1024 + 2048 + 1024 * 1024));
@@ -251,8 +246,8 @@ private Q_SLOTS:
         const Fixture::ScreenshotPalette palette;
         Analysis analysis(AnalysisGroup::simulators);
         analysis.setItemsCount(4);
-        analysis.addItem(item(3u * 1024 * 1024 * 1024 / 2));
-        analysis.addItem(item(200u * 1024 * 1024));
+        analysis.addItem(Items::make("x", 3u * 1024 * 1024 * 1024 / 2));
+        analysis.addItem(Items::make("x", 200u * 1024 * 1024));
         AnalysisView view(analysis);
         view.resize(200, view.sizeHint().height());
         view.show();

@@ -4,6 +4,7 @@
 #include "model/analysis.h"
 #include "model/formatting.h"
 #include "support/fixture.h"
+#include "support/items.h"
 #include "support/revealrecorder.h"
 #include "support/screenshots.h"
 #include "support/temporaryhome.h"
@@ -34,10 +35,10 @@ namespace {
 AnalysisItem item(const QString &name, quint64 size, std::optional<QString> label = std::nullopt,
                   const QString &folder = QStringLiteral("/dev/none"))
 {
-    AnalysisItem made = AnalysisItem::make(folder + QLatin1Char('/') + name, name, size,
-                                           QDateTime(QDate(2024, 3, 9), QTime(12, 0)), std::move(label));
-    made.identity = Fixture::identityOf(made.path);
-    made.developerFolder = folder;
+    // The name as given, also where it holds a "/" (a name that looks like markup).
+    AnalysisItem made = Items::onDisk(folder + QLatin1Char('/') + name, size, std::move(label), folder,
+                                      QDateTime(QDate(2024, 3, 9), QTime(12, 0)));
+    made.displayName = name;
     return made;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/trash.h"
 #include "platform/trashtext.h"
 #include "support/fixture.h"
+#include "support/items.h"
 #include "support/temporaryhome.h"
 #include "ui/resultsmodel.h"
 #include "ui/resultstableview.h"
@@ -41,40 +42,13 @@ namespace {
 constexpr char kChildFlag[] = "--trash-one";
 
 using Fixture::identityOf;
+using Items::describeGroups;
+using Items::names;
 
 // Moves whatever stands at `path` now, as if its folder were the developer folder.
 std::expected<TrashedItem, TrashError> trashNow(const QString &path)
 {
     return moveToTrash(path, identityOf(path).value_or(FileIdentity{}), QFileInfo(path).path());
-}
-
-// An item as an analysis would have made it of what is at `path` now, found
-// in the developer folder `developer` (by default the item's own folder).
-AnalysisItem item(const QString &path, quint64 size, std::optional<QString> label = std::nullopt,
-                  const QString &developer = {})
-{
-    AnalysisItem made = AnalysisItem::make(path, QFileInfo(path).fileName(), size,
-                                           QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::move(label));
-    made.identity = identityOf(path);
-    made.developerFolder = developer.isEmpty() ? QFileInfo(path).path() : developer;
-    return made;
-}
-
-QStringList names(const QList<AnalysisItem> &items)
-{
-    QStringList out;
-    for (const auto &i : items)
-        out << i.displayName;
-    return out;
-}
-
-// Each group as "label total: names".
-QStringList describeGroups(const Analysis &a)
-{
-    QStringList out;
-    for (const auto &g : a.groupedItems())
-        out << QStringLiteral("%1 %2: %3").arg(g.group).arg(g.totalSize).arg(names(g.items).join(','));
-    return out;
 }
 
 // Every test has a data folder of its own (see init()), so each starts
@@ -517,10 +491,10 @@ private Q_SLOTS:
         AppData appData(defaults);
         Analysis &analysis = *appData.deviceSupport();
         analysis.setItemsCount(5);
-        analysis.addItem(item(a, 3, QStringLiteral("x")));
-        analysis.addItem(item(c, 7, QStringLiteral("y")));
-        analysis.addItem(item(b, 6, QStringLiteral("x")));
-        analysis.addItem(item(d, 1));
+        analysis.addItem(Items::onDisk(a, 3, QStringLiteral("x")));
+        analysis.addItem(Items::onDisk(c, 7, QStringLiteral("y")));
+        analysis.addItem(Items::onDisk(b, 6, QStringLiteral("x")));
+        analysis.addItem(Items::onDisk(d, 1));
         analysis.countFailedItem();
         appData.setSelectedGroup(&analysis);
         // Groups are still in the order of a running scan (x before y, a before b).
@@ -569,10 +543,10 @@ private Q_SLOTS:
         const QString p = m_root + QStringLiteral("/p");
         Fixture::makeDir(p);
         Analysis analysis(AnalysisGroup::derivedData);
-        const AnalysisItem first = item(p, 5, QStringLiteral("x"));
-        AnalysisItem second = item(p, 4, QStringLiteral("x"));
+        const AnalysisItem first = Items::onDisk(p, 5, QStringLiteral("x"));
+        AnalysisItem second = Items::onDisk(p, 4, QStringLiteral("x"));
         second.displayName = QStringLiteral("p2");
-        const AnalysisItem other = item(m_root + QStringLiteral("/q"), 2, QStringLiteral("x"));
+        const AnalysisItem other = Items::onDisk(m_root + QStringLiteral("/q"), 2, QStringLiteral("x"));
         analysis.setItems({first, second, other});
         analysis.setTotalSize(11);
         analysis.setGroupedItems({AnalysisItemGroup{QStringLiteral("x"), 9, {first, second}},
@@ -595,10 +569,10 @@ private Q_SLOTS:
         Analysis analysis(AnalysisGroup::derivedData);
         // Listed in one form, on disk in the other, as a file system that
         // normalises names reports it: one object under both spellings.
-        AnalysisItem listed = item(decomposed, 8, QStringLiteral("Caf\u00e9"));
+        AnalysisItem listed = Items::onDisk(decomposed, 8, QStringLiteral("Caf\u00e9"));
         listed.identity = identityOf(composed);
         analysis.addItem(listed);
-        analysis.addItem(item(m_root + QStringLiteral("/other"), 1));
+        analysis.addItem(Items::onDisk(m_root + QStringLiteral("/other"), 1));
         ResultsTableView view(analysis);
 
         view.trashItem(composed);
@@ -642,8 +616,8 @@ private Q_SLOTS:
         Fixture::writeFile(decomposed + QStringLiteral("/f"), 10);
         Analysis analysis(AnalysisGroup::derivedData);
         // The large one first in the list, as the analysis orders them.
-        analysis.addItem(item(composed, 100000));
-        analysis.addItem(item(decomposed, 10));
+        analysis.addItem(Items::onDisk(composed, 100000));
+        analysis.addItem(Items::onDisk(decomposed, 10));
         ResultsTableView view(analysis);
         const QString gone = trashComposed ? composed : decomposed;
         const QString kept = trashComposed ? decomposed : composed;
@@ -668,9 +642,9 @@ private Q_SLOTS:
         Fixture::makeDir(path);
         Analysis analysis(AnalysisGroup::derivedData);
         analysis.setItemsCount(2);
-        analysis.addItem(item(path, 40, QStringLiteral("x")));
+        analysis.addItem(Items::onDisk(path, 40, QStringLiteral("x")));
         QVERIFY(QDir().rename(path, away));
-        analysis.addItem(item(m_root + QStringLiteral("/kept"), 2, QStringLiteral("x")));
+        analysis.addItem(Items::onDisk(m_root + QStringLiteral("/kept"), 2, QStringLiteral("x")));
         ResultsTableView view(analysis);
         view.resize(600, 300);
         view.show();
@@ -872,7 +846,7 @@ private Q_SLOTS:
         const QString path = m_root + QStringLiteral("/Unknown-1");
         Fixture::writeFile(path + QStringLiteral("/f"), 10);
         Analysis analysis(AnalysisGroup::derivedData);
-        AnalysisItem unknown = item(path, 10);
+        AnalysisItem unknown = Items::onDisk(path, 10);
         unknown.identity.reset();
         analysis.addItem(unknown);
         const auto moved = moveItemToTrash(analysis, unknown);
@@ -920,7 +894,7 @@ private Q_SLOTS:
         const QString path = folder + QStringLiteral("/Archive-1");
         Fixture::writeFile(path + QStringLiteral("/data"), QByteArray("keep me"));
         Analysis analysis(AnalysisGroup::archives);
-        analysis.addItem(item(path, 7, QStringLiteral("2023-05-01")));
+        analysis.addItem(Items::onDisk(path, 7, QStringLiteral("2023-05-01")));
         ResultsTableView view(analysis);
         const Snapshot before(analysis);
 
@@ -988,7 +962,7 @@ private Q_SLOTS:
         QVERIFY(fillFileSystem(bytesOf(top)));
 
         Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(item(path, 7, QStringLiteral("x")));
+        analysis.addItem(Items::onDisk(path, 7, QStringLiteral("x")));
         ResultsTableView view(analysis);
         const Snapshot before(analysis);
         {
@@ -1543,7 +1517,7 @@ private Q_SLOTS:
             QVERIFY(makeMarkedFolder(derived + name, name));
         const QString dev = PathCodec::decode(developer);
         const auto found = [&](const char *name, quint64 size, const char *label) {
-            return item(PathCodec::decode(derived + name), size, QString::fromLatin1(label), dev);
+            return Items::onDisk(PathCodec::decode(derived + name), size, QString::fromLatin1(label), dev);
         };
         Analysis analysis(AnalysisGroup::derivedData);
         analysis.setItemsCount(5);
@@ -1622,10 +1596,10 @@ private Q_SLOTS:
         QVERIFY(makeMarkedFolder(derived + "/Tiny-2", "tiny"));
         QVERIFY(makeMarkedFolder(other + "/Elsewhere", "not yours"));
         Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(
-            item(PathCodec::decode(derived + "/Shop-1"), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
-        analysis.addItem(
-            item(PathCodec::decode(derived + "/Tiny-2"), 10, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        analysis.addItem(Items::onDisk(PathCodec::decode(derived + "/Shop-1"), 20, QStringLiteral("x"),
+                                       m_root + QStringLiteral("/Dev")));
+        analysis.addItem(Items::onDisk(PathCodec::decode(derived + "/Tiny-2"), 10, QStringLiteral("x"),
+                                       m_root + QStringLiteral("/Dev")));
         const AnalysisItem shop = analysis.items().at(0);
         const auto moved = moveItemToTrash(analysis, shop);
         QVERIFY(moved.has_value());
@@ -1705,7 +1679,8 @@ private Q_SLOTS:
         const QByteArray path = root + "/Dev/DerivedData/Shop-1";
         QVERIFY(makeMarkedFolder(path, "shop"));
         Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(item(PathCodec::decode(path), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
+        analysis.addItem(
+            Items::onDisk(PathCodec::decode(path), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
         const Snapshot before(analysis);
         const AnalysisItem shop = analysis.items().at(0);
         const auto moved = moveItemToTrash(analysis, shop);
@@ -1771,7 +1746,7 @@ private Q_SLOTS:
         const QString path = developer + QStringLiteral("/DerivedData/Shop-1");
         Fixture::writeFile(path + QStringLiteral("/f"), QByteArray("shop"));
         Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(item(path, 20, QStringLiteral("x"), developer));
+        analysis.addItem(Items::onDisk(path, 20, QStringLiteral("x"), developer));
         const Snapshot before(analysis);
         const AnalysisItem shop = analysis.items().at(0);
         TrashHistory history;
@@ -1822,8 +1797,8 @@ private Q_SLOTS:
         Fixture::writeFile(a + QStringLiteral("/f"), QByteArray("a"));
         Fixture::writeFile(b + QStringLiteral("/f"), QByteArray("b"));
         Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(item(a, 20, QStringLiteral("x"), developer));
-        analysis.addItem(item(b, 10, QStringLiteral("x"), developer));
+        analysis.addItem(Items::onDisk(a, 20, QStringLiteral("x"), developer));
+        analysis.addItem(Items::onDisk(b, 10, QStringLiteral("x"), developer));
         const Snapshot before(analysis);
         TrashHistory history;
         QSignalSpy changes(&history, &TrashHistory::changed);
@@ -1882,7 +1857,7 @@ private Q_SLOTS:
         const QString path = developer + QStringLiteral("/Shop-1");
         Fixture::writeFile(path + QStringLiteral("/f"), QByteArray("shop"));
         auto analysis = std::make_unique<Analysis>(AnalysisGroup::derivedData);
-        analysis->addItem(item(path, 20, QStringLiteral("x"), developer));
+        analysis->addItem(Items::onDisk(path, 20, QStringLiteral("x"), developer));
         const AnalysisItem shop = analysis->items().at(0);
         TrashHistory history;
         const auto moved = moveItemToTrash(*analysis, shop);
