@@ -1,5 +1,8 @@
+// The Trash by QFile::moveToTrash: the system Trash on macOS, and on Linux
+// the portable flavour's (BRUSHWICK_PORTABLE), which tests this code there.
 #include "platform/trash.h"
 
+#include "platform/exclusiverename.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
 #include "platform/systemerror.h"
@@ -8,7 +11,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 
 #include <fcntl.h>
@@ -166,9 +168,8 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
             restoreError(RestoreError::Kind::other, path, folder.error().first, folder.error().second));
 
     // Never replaces what stands at its place now.
-    if (::renameatx_np(trash.get(), trashed->name.constData(), folder->get(), original->name.constData(), RENAME_EXCL)
-        != 0) {
-        const int code = errno;
+    if (const int code =
+            renameExclusive(trash.get(), trashed->name.constData(), folder->get(), original->name.constData())) {
         if (code == EEXIST)
             return std::unexpected(restoreError(RestoreError::Kind::taken, path, code,
                                                 QStringLiteral("something else now stands at its place")));
