@@ -99,9 +99,13 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
 
     QFile file(path);
     if (!file.moveToTrash()) {
-        // QFile keeps only a sentence; the code is its FileError value.
-        TrashError error;
-        error.description = file.errorString();
+        // QFile keeps only the system's reason and its own FileError value,
+        // not the errno: the sentence is the one every refusal has, and the
+        // full description names QFile's domain.
+        QString reason = file.errorString();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        TrashError error = trashError(path, 0, reason);
         error.fullDescription = QStringLiteral("Error Domain=QFileDevice Code=%1 \"%2\" UserInfo={path=%3}")
                                     .arg(int(file.error()))
                                     .arg(error.description, path);
