@@ -214,7 +214,7 @@ class TestAnalysisRun : public QObject
                 data.analyze();
             waitForRun(data);
             settle();
-            QVERIFY2(!data.lastError(), qPrintable(data.lastError()->message()));
+            QVERIFY2(!data.lastError(), data.lastError() ? qPrintable(data.lastError()->message()) : "");
             QMap<QString, quint64> listed;
             for (const auto &root : data.categoryRoots()) {
                 for (const auto &i : root.analysis->items())
