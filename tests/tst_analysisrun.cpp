@@ -217,8 +217,7 @@ class TestAnalysisRun : public QObject
                 data.analyze();
             waitForRun(data);
             settle();
-            // (The message is worked out even when there is no error.)
-            QVERIFY2(!data.lastError(), qPrintable(data.lastError().value_or(AppError::invalidDeveloperPath()).id()));
+            QVERIFY2(!data.lastError(), data.lastError() ? qPrintable(data.lastError()->message()) : "");
             QMap<QString, quint64> listed;
             for (const auto &root : data.categoryRoots()) {
                 for (const auto &i : root.analysis->items())

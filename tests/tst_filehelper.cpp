@@ -6,6 +6,7 @@
 #include "files/folderwalker.h"
 #include "files/projectpresence.h"
 #include "platform/pathcodec.h"
+#include "platform/systemapi.h"
 #include "support/fixture.h"
 
 #include <QDir>
@@ -991,12 +992,12 @@ void TestFileHelper::projectDeletedBelowMountPoint()
     if (::geteuid() != 0)
         QSKIP("mounting a file system needs root");
     if (bind) {
-#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
+#if BRUSHWICK_LINUX_API() && defined(STATX_ATTR_MOUNT_ROOT)
         struct statx root{};
         if (::statx(AT_FDCWD, "/", 0, 0, &root) != 0 || (root.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
             QSKIP("the kernel does not tell mount roots (statx), so a bind mount looks like any folder");
 #else
-        QSKIP("only statx on Linux tells a bind mount from any folder");
+        QSKIP("only statx on Linux tells a bind mount from any folder (not used in the portable flavour)");
 #endif
     }
     QTemporaryDir tmp;

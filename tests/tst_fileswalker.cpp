@@ -575,7 +575,11 @@ void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement_data()
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<QString>("failing");
     QTest::newRow("the folder itself") << 0 << Mode::serial << QString();
-    QTest::newRow("a sub-folder") << 1 << Mode::parallel << QStringLiteral("/sub");
+    // One to spare: the folder opens, and its sub-folder does not; where
+    // listing takes a descriptor of its own, the folder cannot be listed.
+    QTest::newRow("a sub-folder") << 1 << Mode::parallel
+                                  << (FolderWalkerTesting::descriptorsPerListing() == 0 ? QStringLiteral("/sub")
+                                                                                        : QString());
 }
 
 void TestFilesWalker::runningOutOfDescriptorsFailsTheMeasurement()

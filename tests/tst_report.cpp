@@ -130,8 +130,23 @@ class TestReport : public QObject
     {
         static int n = 0;
         const QString home = m_dir.filePath(QStringLiteral("home%1").arg(++n));
-        Fixture::makeDir(home);
+        makeHome(home);
         return home;
+    }
+
+    // Makes a home folder for the report; returns the folders made. In the
+    // portable flavour it has ~/.local/share: Qt's moveToTrash, which that
+    // flavour's Trash uses, puts an item in the working folder of a home
+    // without it.
+    static QStringList makeHome(const QString &home)
+    {
+        QStringList made{home};
+#if defined(BRUSHWICK_PORTABLE)
+        made << home + "/.local" << home + "/.local/share";
+#endif
+        for (const QString &folder : made)
+            Fixture::makeDir(folder);
+        return made;
     }
 
     // Build folders with every kind of info.plist, and two archives: sizes,
@@ -872,11 +887,11 @@ private Q_SLOTS:
         Fixture::writeFile(developer + "/Xcode/Archives/2026-01-03/B.xcarchive/f", 10);
         Fixture::writeFile(pinned + "/f", 20000);
         const QString home = dir.filePath("home");
-        Fixture::makeDir(home);
+        const QStringList homeFolders = makeHome(home);
         // The build folders' folder cannot be written, so nothing can be moved out of it.
         const QString report = unprivilegedCopy(dir);
         if (!report.isEmpty()) {
-            for (const QString &path : {home, developer + "/Xcode/Archives", movable})
+            for (const QString &path : homeFolders + QStringList{developer + "/Xcode/Archives", movable})
                 QVERIFY(::chown(QFile::encodeName(path).constData(), Fixture::kUnprivilegedId, Fixture::kUnprivilegedId)
                         == 0);
         }

@@ -33,6 +33,11 @@ quint64 FolderWalkerTesting::outOfDescriptorsSoFar()
     return g_outOfDescriptors.load(std::memory_order_relaxed);
 }
 
+int FolderWalkerTesting::descriptorsPerListing()
+{
+    return kTransient;
+}
+
 std::chrono::milliseconds FolderWalkerTesting::descriptorWaitDeadline()
 {
     return g_descriptorWaitDeadline.load(std::memory_order_relaxed);

@@ -31,6 +31,11 @@ void setBusyShareOverride(std::optional<double> share);
 // long as the descriptor budget leaves the rest of the program enough.
 [[nodiscard]] quint64 outOfDescriptorsSoFar();
 
+// Descriptors a listing opens for a moment beside its folder's own: none
+// where the entries are read with getdents64, one (a duplicate for readdir)
+// elsewhere.
+[[nodiscard]] int descriptorsPerListing();
+
 // How long an open that keeps failing for lack of descriptors is tried again
 // before the measurement fails: two seconds unless set. Tests that run out
 // of descriptors on purpose, and do not check the wait itself, shorten it.

@@ -1,6 +1,7 @@
 #include "files/fserror.h"
 
 #include "platform/localized.h"
+#include "platform/systemapi.h"
 #include "platform/systemerror.h"
 
 #include <cerrno>
@@ -10,7 +11,7 @@ namespace {
 
 QString errnoName(int code)
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+#if BRUSHWICK_GLIBC_ERROR_TEXTS()
     if (const char *name = ::strerrorname_np(code))
         return QString::fromLatin1(name);
 #else

@@ -1,5 +1,7 @@
 #include "files/loadclock.h"
 
+#include "platform/systemapi.h"
+
 #include <algorithm>
 #include <charconv>
 #include <system_error>
@@ -12,7 +14,7 @@ namespace FolderWalkerInternal {
 
 std::optional<qint64> threadBusyNs()
 {
-#if defined(__linux__)
+#if BRUSHWICK_LINUX_API()
     static const bool hasSchedstat = ::access("/proc/thread-self/schedstat", R_OK) == 0;
     if (hasSchedstat) {
         // "<time on a core> <time waiting for one> <timeslices>"

@@ -1,6 +1,7 @@
 #include "files/projectpresence.h"
 
 #include "platform/pathcodec.h"
+#include "platform/systemapi.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -133,7 +134,7 @@ bool holdsVolumes(const Parts &folder)
 // under the mount point may be another volume's contents.
 bool isMountPoint(const QByteArray &path, const struct stat &status, const QByteArray &parent)
 {
-#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
+#if BRUSHWICK_LINUX_API() && defined(STATX_ATTR_MOUNT_ROOT)
     // Also tells a bind mount, which keeps its file system's device.
     struct statx extended{};
     if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, 0, &extended) == 0

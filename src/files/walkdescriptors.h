@@ -1,6 +1,8 @@
 #pragma once
 // Private to the size walker (src/files/): included by nothing outside it.
 
+#include "platform/systemapi.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -20,7 +22,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Descriptors a listing opens for a moment beside the folders a walk holds:
 // readdir needs a duplicate of the folder's descriptor where there is no
 // getdents64.
-#if defined(__linux__)
+#if BRUSHWICK_LINUX_API()
 constexpr int kTransient = 0;
 #else
 constexpr int kTransient = 1;

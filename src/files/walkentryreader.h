@@ -1,6 +1,8 @@
 #pragma once
 // Private to the size walker (src/files/): included by nothing outside it.
 
+#include "platform/systemapi.h"
+
 #include <cstddef>
 #include <memory>
 
@@ -26,7 +28,7 @@ public:
     template <typename Fn>
     Result forEach(int fd, Fn &&fn)
     {
-#if defined(__linux__)
+#if BRUSHWICK_LINUX_API()
         // getdents64 fills a buffer with many entries per system call.
         if (!m_buffer)
             m_buffer = std::make_unique<char[]>(kBufferSize);
@@ -80,7 +82,7 @@ public:
     }
 
 private:
-#if defined(__linux__)
+#if BRUSHWICK_LINUX_API()
     static constexpr size_t kBufferSize = 32 * 1024;
     std::unique_ptr<char[]> m_buffer;
 #endif

@@ -190,7 +190,9 @@ void Walker::shed()
 bool Walker::list(Frame &frame)
 {
     const int fd = frame.fd;
-    const auto result = m_reader.forEach(fd, [&](const char *name) {
+    bool delivered = false;
+    const auto entry = [&](const char *name) {
+        delivered = true;
         struct stat st;
         if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
@@ -209,7 +211,23 @@ bool Walker::list(Frame &frame)
             frame.names.append(name, length + 1);
         }
         return true;
-    });
+    };
+    auto result = m_reader.forEach(fd, entry);
+    // Where a listing opens a descriptor of its own (kTransient), there may
+    // be none to be had before any entry is read: then it goes as an open
+    // does, giving back an ancestor's or waiting for other walks to give back
+    // theirs.
+    DescriptorWaitStart waitingSince;
+    while (kTransient > 0 && result == EntryReader::Result::failed && !delivered && isOutOfDescriptors(errno)) {
+        const int code = errno;
+        ++m_stats.outOfDescriptors;
+        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+        if (closeShallowest())
+            m_budget.notePressure();
+        else if (!waitForDescriptors(waitingSince, code))
+            break;
+        result = m_reader.forEach(fd, entry);
+    }
     if (result == EntryReader::Result::failed) {
         fail(errno, m_job->fullPath(m_path), FsError::Operation::listFolder);
         return false;

@@ -4,6 +4,7 @@
 #include "files/walker.h"
 #include "platform/descriptorbudget.h"
 #include "platform/queues.h"
+#include "platform/systemapi.h"
 
 #include <algorithm>
 #include <mutex>
@@ -255,7 +256,7 @@ bool WalkPool::startHelper()
 
 void WalkPool::helperLoop()
 {
-#if defined(__linux__)
+#if BRUSHWICK_LINUX_API()
     ::pthread_setname_np(::pthread_self(), "brushwick-walk");
 #endif
     Walker walker(this, kWalkerMinimum);

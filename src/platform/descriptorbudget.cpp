@@ -13,6 +13,14 @@
 
 namespace {
 
+// The most setrlimit takes for open files: macOS refuses more than OPEN_MAX,
+// even below the hard limit.
+#if defined(__APPLE__)
+constexpr rlim_t kSettableLimit = OPEN_MAX;
+#else
+constexpr rlim_t kSettableLimit = RLIM_INFINITY;
+#endif
+
 qint64 nowMs()
 {
     using namespace std::chrono;
@@ -27,12 +35,7 @@ void raiseLimit()
     struct rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return;
-    rlim_t target = limit.rlim_max;
-#if defined(__APPLE__)
-    // setrlimit refuses more than OPEN_MAX there, even below the hard limit.
-    target = std::min<rlim_t>(target, OPEN_MAX);
-#endif
-    target = std::min<rlim_t>(target, rlim_t(DescriptorBudget::kLimitCap));
+    const rlim_t target = std::min({limit.rlim_max, kSettableLimit, rlim_t(DescriptorBudget::kLimitCap)});
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < target) {
         limit.rlim_cur = target;
         ::setrlimit(RLIMIT_NOFILE, &limit); // when refused, the limit stays as it was

@@ -1,5 +1,7 @@
 #include "platform/saferesolve.h"
 
+#include "platform/systemapi.h"
+
 #include <QList>
 
 #include <cerrno>
@@ -14,7 +16,7 @@ namespace SafeResolve {
 namespace {
 
 // Enough to reach a folder and act on its entries; no read permission needed.
-#if defined(O_PATH)
+#if BRUSHWICK_LINUX_API() && defined(O_PATH)
 constexpr int kStepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #elif defined(O_SEARCH)
 constexpr int kStepFlags = O_SEARCH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;

@@ -1,6 +1,7 @@
 #include "platform/systemerror.h"
 
 #include "platform/localized.h"
+#include "platform/systemapi.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,6 +44,19 @@ const Reason kReasons[] = {
     {ENOTSUP, QT_TRID_NOOP("error.reason.not_supported"), "Operation not supported"},
 };
 
+#if !BRUSHWICK_GLIBC_ERROR_TEXTS()
+// strerror_r is POSIX's (0 or an error, the text in the buffer) on most
+// systems and GNU's (the text itself) with glibc's extensions.
+[[maybe_unused]] const char *strerrorText(int result, const char *buffer)
+{
+    return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char *strerrorText(const char *result, const char *)
+{
+    return result;
+}
+#endif
+
 } // namespace
 
 QString SystemError::reasonText(int code)
@@ -56,14 +70,13 @@ QString SystemError::reasonText(int code)
 
 QString SystemError::englishText(int code)
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+#if BRUSHWICK_GLIBC_ERROR_TEXTS()
     if (const char *text = ::strerrordesc_np(code))
         return QString::fromUtf8(text);
-    return QStringLiteral("Unknown error %1").arg(code);
 #else
     char buffer[256] = {};
-    if (::strerror_r(code, buffer, sizeof buffer) != 0)
-        return QStringLiteral("Unknown error %1").arg(code);
-    return QString::fromUtf8(buffer);
+    if (const char *text = strerrorText(::strerror_r(code, buffer, sizeof buffer), buffer))
+        return QString::fromUtf8(text);
 #endif
+    return QStringLiteral("Unknown error %1").arg(code);
 }

@@ -51,7 +51,8 @@ struct TrashedItem {
 // Linux: the freedesktop.org Trash, done in trash_linux.cpp ($XDG_DATA_HOME/Trash,
 // or the top-directory trash of the item's own file system; the .trashinfo is
 // written and flushed before the item moves).
-// macOS: the system Trash.
+// macOS: the system Trash, by QFile::moveToTrash in trash_portable.cpp, which
+// the portable flavour of the build (BRUSHWICK_PORTABLE) uses on Linux too.
 [[nodiscard]] std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
                                                                  const QString &within);
 

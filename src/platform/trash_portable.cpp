@@ -1,5 +1,8 @@
+// The Trash by QFile::moveToTrash: the system Trash on macOS, and on Linux
+// the portable flavour's (BRUSHWICK_PORTABLE), which tests this code there.
 #include "platform/trash.h"
 
+#include "platform/exclusiverename.h"
 #include "platform/missingfolder.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
@@ -9,7 +12,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 
 #include <fcntl.h>
@@ -98,9 +100,13 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
 
     QFile file(path);
     if (!file.moveToTrash()) {
-        // QFile keeps only a sentence; the code is its FileError value.
-        TrashError error;
-        error.description = file.errorString();
+        // QFile keeps only the system's reason and its own FileError value,
+        // not the errno: the sentence is the one every refusal has, and the
+        // full description names QFile's domain.
+        QString reason = file.errorString();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        TrashError error = trashError(path, 0, reason);
         error.fullDescription = QStringLiteral("Error Domain=QFileDevice Code=%1 \"%2\" UserInfo={path=%3}")
                                     .arg(int(file.error()))
                                     .arg(error.description, path);
@@ -185,9 +191,8 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
             restoreError(RestoreError::Kind::other, path, folder.error().first, folder.error().second));
 
     // Never replaces what stands at its place now.
-    if (::renameatx_np(trash.get(), trashed->name.constData(), folder->get(), original->name.constData(), RENAME_EXCL)
-        != 0) {
-        const int code = errno;
+    if (const int code =
+            renameExclusive(trash.get(), trashed->name.constData(), folder->get(), original->name.constData())) {
         if (code == EEXIST)
             return std::unexpected(restoreError(RestoreError::Kind::taken, path, code,
                                                 QStringLiteral("something else now stands at its place")));

@@ -1,0 +1,2 @@
+#include "cli/report.h"
+#include "ui/window.h"

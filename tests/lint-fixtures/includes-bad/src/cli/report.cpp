@@ -1,0 +1,3 @@
+#include "cli/report.h"
+#include "ui/window.h"
+#include <model/analysis.h>

@@ -1,0 +1,3 @@
+#include "files/walker.h"
+#include "model/analysis.h"
+#include "platform/queue.h"

@@ -1,0 +1,3 @@
+#include "model/analysis.h"
+#include "../files/walker.h"
+#include "../ui/window.h"

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "version.h"
+#include <files/walker.h>
+#include <sys/stat.h>

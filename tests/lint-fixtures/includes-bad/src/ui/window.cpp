@@ -1,0 +1,3 @@
+#include "model/analysis.h"
+#include "widgets/button.h"
+#include <QWidget>

@@ -1,0 +1,3 @@
+#include "ui/window.h"
+#include "version.h"
+#include <QApplication>

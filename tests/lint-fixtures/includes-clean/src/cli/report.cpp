@@ -1,0 +1,3 @@
+#include "cli/report.h"
+#include "model/analysis.h"
+#include "version.h"

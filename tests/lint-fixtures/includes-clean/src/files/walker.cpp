@@ -1,0 +1,3 @@
+#include "files/walker.h"
+#include "../platform/queue.h"
+#include <platform/pathcodec.h>

@@ -1,0 +1,4 @@
+#include "./analysis.h"
+#include "../files/walker.h"
+#include "model/analysis.h"
+#include <QString>

@@ -1,0 +1,4 @@
+#include "model/analysis.h"
+#include "platform/queue.h"
+#include <QWidget>
+#include <files/walker.h>
