@@ -24,55 +24,13 @@ namespace {
 
 using Fixture::bytesOf;
 using Fixture::identityOf;
+using Fixture::readBytes;
+using Fixture::treeOf;
 
 bool exists(const QByteArray &path)
 {
     struct stat st{};
     return ::lstat(path.constData(), &st) == 0;
-}
-
-QByteArray readBytes(const QByteArray &path)
-{
-    QByteArray content;
-    if (FILE *file = std::fopen(path.constData(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            content.append(buffer, qsizetype(n));
-        std::fclose(file);
-    }
-    return content;
-}
-
-// Every entry at and below `path`, one line each: its path from there, its
-// inode and what it holds (a file's bytes, a link's target, "folder"). Two
-// equal lists are the same objects with the same names and contents.
-QList<QByteArray> treeOf(const QByteArray &path)
-{
-    QList<QByteArray> lines;
-    QList<QByteArray> pending{QByteArray()};
-    while (!pending.isEmpty()) {
-        const QByteArray relative = pending.takeLast();
-        const QByteArray full = path + relative;
-        struct stat st{};
-        if (::lstat(full.constData(), &st) != 0)
-            continue;
-        QByteArray content;
-        if (S_ISDIR(st.st_mode)) {
-            content = "folder";
-            for (const QByteArray &name : Fixture::folderEntries(full))
-                pending << relative + '/' + name;
-        } else if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t length = ::readlink(full.constData(), target, sizeof target);
-            content = "link to " + QByteArray(target, std::max<ssize_t>(length, 0));
-        } else {
-            content = readBytes(full);
-        }
-        lines << relative + '\t' + QByteArray::number(qulonglong(st.st_ino)) + '\t' + content;
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
 }
 
 // What a test row puts at the item's place.

@@ -42,6 +42,8 @@ namespace {
 constexpr char kChildFlag[] = "--trash-one";
 
 using Fixture::identityOf;
+using Fixture::readBytes;
+using Fixture::treeOf;
 using Items::describeGroups;
 using Items::names;
 
@@ -187,58 +189,11 @@ bool writeBytes(const QByteArray &path, const QByteArray &content)
     return ::close(fd) == 0 && written;
 }
 
-QByteArray readBytes(const QByteArray &path)
-{
-    QByteArray content;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return content;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        content.append(buffer, n);
-    ::close(fd);
-    return content;
-}
-
 // A folder `path` (parents made) holding a file "marker" with `marker` in it.
 bool makeMarkedFolder(const QByteArray &path, const QByteArray &marker)
 {
     return QDir().mkpath(PathCodec::decode(path).section(QLatin1Char('/'), 0, -2))
            && ::mkdir(path.constData(), 0755) == 0 && writeBytes(path + "/marker", marker);
-}
-
-// Every entry below `root`, sorted, one line each: its path from `root`,
-// its inode, and what it holds (a file's bytes, a link's target, "folder").
-// Two equal lists are the same objects with the same names and contents.
-QList<QByteArray> treeOf(const QByteArray &root)
-{
-    QList<QByteArray> lines;
-    QList<QByteArray> folders{QByteArray()};
-    while (!folders.isEmpty()) {
-        const QByteArray relative = folders.takeLast();
-        for (const QByteArray &name : entriesOf(root + relative)) {
-            const QByteArray path = relative + '/' + name;
-            const QByteArray full = root + path;
-            struct stat st{};
-            if (::lstat(full.constData(), &st) != 0)
-                continue;
-            QByteArray content;
-            if (S_ISDIR(st.st_mode)) {
-                content = "folder";
-                folders << path;
-            } else if (S_ISLNK(st.st_mode)) {
-                char target[4096];
-                const ssize_t length = ::readlink(full.constData(), target, sizeof target);
-                content = "link to " + QByteArray(target, qMax<ssize_t>(length, 0));
-            } else {
-                content = readBytes(full);
-            }
-            lines << path + '\t' + QByteArray::number(qulonglong(st.st_ino)) + '\t' + content;
-        }
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
 }
 
 // A .trashinfo file as read back: complete only when it has exactly the

@@ -8,11 +8,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -281,6 +283,48 @@ QList<QByteArray> folderEntries(const QByteArray &folder)
     }
     ::closedir(dir);
     return names;
+}
+
+QByteArray readBytes(const QByteArray &path)
+{
+    QByteArray content;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
+}
+
+QList<QByteArray> treeOf(const QByteArray &path)
+{
+    QList<QByteArray> lines;
+    QList<QByteArray> pending{QByteArray()};
+    while (!pending.isEmpty()) {
+        const QByteArray relative = pending.takeLast();
+        const QByteArray full = path + relative;
+        struct stat st{};
+        if (::lstat(full.constData(), &st) != 0)
+            continue;
+        QByteArray content;
+        if (S_ISDIR(st.st_mode)) {
+            content = "folder";
+            for (const QByteArray &name : folderEntries(full))
+                pending << relative + '/' + name;
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t length = ::readlink(full.constData(), target, sizeof target);
+            content = "link to " + QByteArray(target, std::max<ssize_t>(length, 0));
+        } else {
+            content = readBytes(full);
+        }
+        lines << relative + '\t' + QByteArray::number(qulonglong(st.st_ino)) + '\t' + content;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 std::optional<FileIdentity> identityOf(const QString &path)

@@ -39,6 +39,13 @@ void writeFile(const QString &path, qint64 size);
 void writeFile(const QString &path, const QByteArray &content);
 // The names in a folder, in the order readdir gives them, without "." and "..".
 [[nodiscard]] QList<QByteArray> folderEntries(const QByteArray &folder);
+// A file's bytes; empty when it cannot be read.
+[[nodiscard]] QByteArray readBytes(const QByteArray &path);
+// Every entry at and below `path`, sorted, one line each: its path from
+// there ("" for `path` itself), its inode and what it holds (a file's bytes,
+// a link's target, "folder"). Two equal lists are the same objects with the
+// same names and contents.
+[[nodiscard]] QList<QByteArray> treeOf(const QByteArray &path);
 // The object at `path` now (not followed if a link), as an analysis
 // measuring it would name it; none when nothing is there.
 [[nodiscard]] std::optional<FileIdentity> identityOf(const QString &path);
