@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -92,6 +93,8 @@ class TestReport : public QObject
         env.remove("XDG_DATA_HOME"); // the Trash goes in the home
         if (setUp)
             setUp(process, env);
+        if (!unprivilegedReport.isEmpty())
+            shareSanitizerSuppressions(env, QFileInfo(unprivilegedReport).absolutePath());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_dir.path());
         if (!unprivilegedReport.isEmpty()) {
@@ -108,6 +111,25 @@ class TestReport : public QObject
         const bool signalled = process.exitStatus() == QProcess::CrashExit;
         return {signalled ? -1 : process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError(),
                 signalled ? process.exitCode() : 0};
+    }
+
+    // A sanitizer that cannot read its suppressions file refuses to start.
+    // The file lies in the checkout, which may be private to its owner, so
+    // the unprivileged user reads a copy beside its copy of the report.
+    static void shareSanitizerSuppressions(QProcessEnvironment &env, const QString &dir)
+    {
+        static const QRegularExpression suppressions(QStringLiteral("(^|:)suppressions=([^:]*)"));
+        QString options = env.value(QStringLiteral("TSAN_OPTIONS"));
+        const QRegularExpressionMatch match = suppressions.match(options);
+        if (!match.hasMatch())
+            return;
+        const QString copy = dir + QStringLiteral("/tsan.supp");
+        if (!QFile::exists(copy)) {
+            if (!QFile::copy(match.captured(2), copy) || !QFile::setPermissions(copy, QFileDevice::Permissions(0x4444)))
+                qFatal("cannot copy the sanitizer's suppressions for the unprivileged user");
+        }
+        options.replace(match.capturedStart(2), match.capturedLength(2), copy);
+        env.insert(QStringLiteral("TSAN_OPTIONS"), options);
     }
 
     // A copy of the report that the unprivileged user may run, in `dir`; empty
