@@ -806,6 +806,14 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(selection.value("totalSize").toInteger(), total);
+        // Without --trash it says what a clean-up would do, and that it did nothing.
+        QCOMPARE(report.value("schemaVersion").toInteger(), 2);
+        const QJsonObject cleanUp = report.value("cleanUp").toObject();
+        QCOMPARE(cleanUp.value("dryRun"), QJsonValue(true));
+        QCOMPARE(cleanUp.value("destination"), QJsonValue("trash"));
+        QCOMPARE(cleanUp.value("wouldMove").toObject(),
+                 (QJsonObject{{"itemsCount", selected.size()}, {"totalSize", total}}));
+        QVERIFY(whole.value("cleanUp").isNull());
 
         // The text output adds the same selection, in the same rows.
         const Result text = run(filters + QStringList{m_selectable}, freshHome());
@@ -815,7 +823,12 @@ private Q_SLOTS:
                                     .arg(formatSize(quint64(total)), QString::number(selected.size()),
                                          selected.size() == 1 ? "item" : "items");
         QVERIFY2(out.contains(heading), qPrintable(out));
-        const QStringList rows = out.mid(out.indexOf(heading) + heading.size()).split('\n', Qt::SkipEmptyParts);
+        QStringList rows = out.mid(out.indexOf(heading) + heading.size()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.takeLast(),
+                 QStringLiteral("Would move %1 %2, %3, to the Trash (nothing is moved without --trash)")
+                     .arg(QString::number(selected.size()), selected.size() == 1 ? "item" : "items",
+                          formatSize(quint64(total))));
         QCOMPARE(rows.size(), selected.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
             QVERIFY2(rows[i].endsWith("  " + selected[i]), qPrintable(rows[i]));
@@ -928,6 +941,12 @@ private Q_SLOTS:
         const QJsonArray failed = result.value("trashFailed").toArray();
         QVERIFY2(failed.size() == 1, r.err.constData());
         QCOMPARE(failed[0].toObject().value("path").toString(), pinned);
+        const QJsonObject cleanUp = result.value("cleanUp").toObject();
+        QCOMPARE(cleanUp.value("dryRun"), QJsonValue(false));
+        QCOMPARE(cleanUp.value("moved").toObject().value("itemsCount").toInteger(), 1);
+        QCOMPARE(cleanUp.value("skipped").toObject().value("itemsCount").toInteger(), 0);
+        QCOMPARE(cleanUp.value("failed").toObject().value("itemsCount").toInteger(), 1);
+        QCOMPARE(result.value("trashSkipped").toArray(), QJsonArray());
         QVERIFY2(failed[0].toObject().value("error").toString().contains("ermission denied"),
                  qPrintable(failed[0].toObject().value("error").toString()));
         // The state after the moves: the moved item left its category, whose

@@ -4,8 +4,15 @@
 #include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
 #include "cli/selection.h"
+#include "model/appdata.h"
+#include "model/formatting.h"
+#include "platform/defaults.h"
 #include "platform/pathcodec.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestReportWriter : public QObject
@@ -165,6 +172,46 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QByteArray, json);
         QCOMPARE(ReportWriter::jsonString(value), json);
+    }
+
+    // What a clean-up did, in both outputs: moved, skipped and failed, each
+    // counted and sized, with a reason for every item left alone.
+    void trashOutcomeIsReported()
+    {
+        QTemporaryDir dir;
+        Defaults defaults(dir.filePath("defaults.json"));
+        AppData data(defaults);
+        const auto item = [](const QString &path, quint64 size) {
+            return AnalysisItem::make(path, path, size, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), {});
+        };
+        ReportWriter::TrashOutcome trash;
+        trash.moved = {item("/d/a", 1000), item("/d/b", 24)};
+        trash.skipped = {{item("/d/c\n", 5), "it changed"}};
+        trash.failed = {{item("/d/e", 7), "Permission denied"}};
+        const ReportWriter::Extras extras{std::nullopt, trash};
+
+        const QString text = QString::fromUtf8(ReportWriter::text(data, "/d", extras));
+        const QString expected = QStringLiteral("Moved 2 items, %1, to the Trash\n"
+                                                "Skipped 1 item, %2, as no longer what was planned\n"
+                                                "  /d/c\\n: it changed\n"
+                                                "Not moved 1 item, %3\n"
+                                                "  /d/e: Permission denied\n")
+                                     .arg(formatSize(1024), formatSize(5), formatSize(7));
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        QVERIFY(!text.contains("Would move"));
+
+        const QJsonObject json = QJsonDocument::fromJson(ReportWriter::json(data, "/d", extras)).object();
+        QCOMPARE(json.value("schemaVersion").toInteger(), ReportWriter::kJsonSchemaVersion);
+        const QJsonObject cleanUp = json.value("cleanUp").toObject();
+        QCOMPARE(cleanUp.value("dryRun"), QJsonValue(false));
+        QCOMPARE(cleanUp.value("moved").toObject(), (QJsonObject{{"itemsCount", 2}, {"totalSize", 1024}}));
+        QCOMPARE(cleanUp.value("skipped").toObject(), (QJsonObject{{"itemsCount", 1}, {"totalSize", 5}}));
+        QCOMPARE(cleanUp.value("failed").toObject(), (QJsonObject{{"itemsCount", 1}, {"totalSize", 7}}));
+        QCOMPARE(json.value("trashed").toArray(), (QJsonArray{"/d/a", "/d/b"}));
+        QCOMPARE(json.value("trashSkipped").toArray(),
+                 (QJsonArray{QJsonObject{{"path", "/d/c\n"}, {"error", "it changed"}}}));
+        QCOMPARE(json.value("trashFailed").toArray(),
+                 (QJsonArray{QJsonObject{{"path", "/d/e"}, {"error", "Permission denied"}}}));
     }
 };
 

@@ -73,6 +73,57 @@ QString countText(qsizetype count)
     return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
 }
 
+quint64 sizeOf(const QList<AnalysisItem> &items)
+{
+    quint64 total = 0;
+    for (const auto &item : items)
+        total = addSizes(total, item.totalSize);
+    return total;
+}
+
+quint64 sizeOf(const QList<TrashOutcome::Failure> &failures)
+{
+    quint64 total = 0;
+    for (const auto &failure : failures)
+        total = addSizes(total, failure.item.totalSize);
+    return total;
+}
+
+QByteArray countAndSize(qsizetype count, quint64 size)
+{
+    return "{\"itemsCount\": " + number(qint64(count)) + ", \"totalSize\": " + number(size) + '}';
+}
+
+QByteArray failureList(const QList<TrashOutcome::Failure> &failures)
+{
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < failures.size(); ++i) {
+        out += i > 0 ? ", " : "";
+        out += "{\"path\": " + jsonString(failures[i].item.path);
+        out += ", \"error\": " + jsonString(failures[i].error) + '}';
+    }
+    out += ']';
+    return out;
+}
+
+// "Moved 3 items, 1.2 GB, to the Trash" and the lines of what was skipped and
+// what failed, each with its reason.
+QString trashLines(const TrashOutcome &trash)
+{
+    QString out = QStringLiteral("Moved %1, %2, to the Trash\n")
+                      .arg(countText(trash.moved.size()), formatSize(sizeOf(trash.moved)));
+    const auto failures = [&](const QString &heading, const QList<TrashOutcome::Failure> &list) {
+        if (list.isEmpty())
+            return;
+        out += heading.arg(countText(list.size()), formatSize(sizeOf(list)));
+        for (const auto &failure : list)
+            out += QStringLiteral("  %1: %2\n").arg(printable(failure.item.path), printable(failure.error));
+    };
+    failures(QStringLiteral("Skipped %1, %2, as no longer what was planned\n"), trash.skipped);
+    failures(QStringLiteral("Not moved %1, %2\n"), trash.failed);
+    return out;
+}
+
 } // namespace
 
 QByteArray jsonString(const QString &value)
@@ -162,10 +213,31 @@ QString printable(const QString &value)
     return out;
 }
 
+namespace {
+
+// What a selection would do, or what --trash did: counts and sizes.
+QByteArray cleanUpJson(const Extras &extras)
+{
+    if (const auto &trash = extras.trash) {
+        return "{\"dryRun\": false, \"destination\": \"trash\", \"moved\": "
+               + countAndSize(trash->moved.size(), sizeOf(trash->moved))
+               + ", \"skipped\": " + countAndSize(trash->skipped.size(), sizeOf(trash->skipped))
+               + ", \"failed\": " + countAndSize(trash->failed.size(), sizeOf(trash->failed)) + '}';
+    }
+    if (const auto &selection = extras.selection) {
+        return "{\"dryRun\": true, \"destination\": \"trash\", \"wouldMove\": "
+               + countAndSize(selection->size(), sizeOf(*selection)) + '}';
+    }
+    return "null";
+}
+
+} // namespace
+
 QByteArray json(const AppData &data, const QString &developerFolder, const Extras &extras)
 {
     QByteArray out;
-    out += "{\"developerFolder\": " + jsonString(developerFolder);
+    out += "{\"schemaVersion\": " + number(qint64(kJsonSchemaVersion));
+    out += ", \"developerFolder\": " + jsonString(developerFolder);
     out += ", \"totalSize\": " + number(data.totalSize());
     out += ", \"itemsCount\": " + number(data.itemsCount());
     out += ", \"analyzedCount\": " + number(data.analyzedCount());
@@ -238,15 +310,11 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
     } else {
         out += "null";
     }
+    out += ",\n \"cleanUp\": " + cleanUpJson(extras);
     if (const auto &trash = extras.trash) {
         out += ",\n \"trashed\": " + pathList(trash->moved, [](const AnalysisItem &item) { return item.path; });
-        out += ",\n \"trashFailed\": [";
-        for (qsizetype i = 0; i < trash->failed.size(); ++i) {
-            out += i > 0 ? ", " : "";
-            out += "{\"path\": " + jsonString(trash->failed[i].item.path);
-            out += ", \"error\": " + jsonString(trash->failed[i].error) + '}';
-        }
-        out += ']';
+        out += ",\n \"trashSkipped\": " + failureList(trash->skipped);
+        out += ",\n \"trashFailed\": " + failureList(trash->failed);
     }
     out += "}\n";
     return out;
@@ -285,21 +353,16 @@ QByteArray text(const AppData &data, const QString &developerFolder, const Extra
                     QString::number(data.itemsCount()));
     if (const auto &error = data.lastError(); error && error->kind() == AppError::Kind::analyzeError)
         out += QStringLiteral("Error: %1\n").arg(printable(error->message()));
-    if (const auto &trash = extras.trash) {
-        quint64 moved = 0;
-        for (const auto &item : trash->moved)
-            moved = addSizes(moved, item.totalSize);
-        out += QStringLiteral("\nMoved to the Trash  %1  %2\n").arg(formatSize(moved), countText(trash->moved.size()));
-        if (!trash->failed.isEmpty()) {
-            out += QStringLiteral("Not moved  %1\n").arg(countText(trash->failed.size()));
-            for (const auto &failure : trash->failed)
-                out += QStringLiteral("  %1: %2\n").arg(printable(failure.item.path), printable(failure.error));
-        }
-    }
+    if (const auto &trash = extras.trash)
+        out += QLatin1Char('\n') + trashLines(*trash);
     if (const auto &selection = extras.selection) {
         out += QStringLiteral("\nSelected  %1  %2\n").arg(formatSize(sizeOf(*selection)), countText(selection->size()));
         for (const auto &entry : *selection)
             out += itemRow(entry.item);
+        // Said in so many words, so that nobody takes a look for a clean-up.
+        if (!extras.trash)
+            out += QStringLiteral("Would move %1, %2, to the Trash (nothing is moved without --trash)\n")
+                       .arg(countText(selection->size()), formatSize(sizeOf(*selection)));
     }
     return out.toUtf8();
 }

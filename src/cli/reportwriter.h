@@ -14,13 +14,20 @@ class AppData;
 // Writes the results of a finished run, as text for people or as one JSON object.
 namespace ReportWriter {
 
-// What was moved to the Trash, and what could not be, with the reason.
+// The version of the JSON output's layout. It goes up when a field goes
+// away or changes its meaning; fields may be added without.
+inline constexpr int kJsonSchemaVersion = 2;
+
+// What was moved to the Trash, what was left alone because it is no longer
+// what was looked at (a saved plan applied later), and what could not be
+// moved, each with the reason.
 struct TrashOutcome {
     struct Failure {
         AnalysisItem item;
         QString error;
     };
     QList<AnalysisItem> moved;
+    QList<Failure> skipped;
     QList<Failure> failed;
 };
 
