@@ -188,8 +188,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rule");
         QTest::addColumn<int>("exitCode");
 
-        const QString xdg = QStringLiteral("xdg/brushwick/clean.conf");
-        const QString home = QStringLiteral("home/.config/brushwick/clean.conf");
+        const QString xdg = QStringLiteral("xdg/Brushwick/clean.conf");
+        const QString home = QStringLiteral("home/.config/Brushwick/clean.conf");
         const QString shipped = QStringLiteral("share/clean.conf");
         QTest::newRow("XDG_CONFIG_HOME") << QStringLiteral("xdg") << QStringList{xdg, home, shipped} << xdg << 0;
         QTest::newRow("~/.config") << QString() << QStringList{xdg, home, shipped} << home << 0;
