@@ -176,6 +176,16 @@ private Q_SLOTS:
             << replaced(valid, "01:02:03.456Z", "01:02:03Z") << "its \"created\" is not a UTC date";
         QTest::newRow("created in another time zone")
             << replaced(valid, "01:02:03.456Z", "01:02:03.456+01:00") << "its \"created\" is not a UTC date";
+        // Of the length written, but not as written: read with a lenient
+        // reader they could mean the same moment, or another.
+        QTest::newRow("created at 24:00") << replaced(valid, "2026-12-18T01:02:03.456Z", "2026-12-17T24:00:00.000Z")
+                                          << "its \"created\" is not a UTC date";
+        QTest::newRow("created with a space for T")
+            << replaced(valid, "2026-12-18T01:02:03.456Z", "2026-12-18 01:02:03.456Z")
+            << "its \"created\" is not a UTC date";
+        QTest::newRow("created with a comma for the point")
+            << replaced(valid, "2026-12-18T01:02:03.456Z", "2026-12-18T01:02:03,456Z")
+            << "its \"created\" is not a UTC date";
         QTest::newRow("created as a number")
             << replaced(valid, "\"2026-12-18T01:02:03.456Z\"", "1797555723456") << "its \"created\" is not a UTC date";
         QTest::newRow("relative developer folder")
