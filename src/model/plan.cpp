@@ -240,7 +240,8 @@ std::expected<Document, QString> read(const QByteArray &bytes)
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("it is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+        return fail(
+            QStringLiteral("it is not JSON (%1 at byte %2)").arg(error.errorString(), QString::number(error.offset)));
     if (!json.isObject())
         return fail(QStringLiteral("it is not a JSON object"));
     const QJsonObject object = json.object();
