@@ -1,5 +1,6 @@
 #include "model/plan.h"
 
+#include "model/jsontext.h"
 #include "platform/pathcodec.h"
 
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <QJsonValue>
 #include <QSet>
 
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -18,39 +18,6 @@ namespace Plan {
 namespace {
 
 const QLatin1String kFormat("brushwick-plan");
-
-// As the report writes paths: lone surrogates (bytes that are not UTF-8) and
-// every control character as \u escapes, U+FEFF too (some readers drop it at
-// the start of a string), the rest as UTF-8.
-void appendString(QByteArray &out, const QString &value)
-{
-    const auto escape = [&](char16_t unit) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(unit));
-        out += buffer;
-    };
-    out += '"';
-    const qsizetype n = value.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = value.at(i).unicode();
-        if (c == u'"' || c == u'\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c == u'\n') {
-            out += "\\n";
-        } else if (c < 0x20 || c == 0x7f || c == 0xfeff) {
-            escape(c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(value.at(i + 1).unicode())) {
-            out += QStringView(value).mid(i, 2).toUtf8();
-            ++i;
-        } else if (QChar::isSurrogate(c)) {
-            escape(c);
-        } else {
-            out += QStringView(&value.data()[i], 1).toUtf8();
-        }
-    }
-    out += '"';
-}
 
 QString dateText(const QDateTime &date)
 {
@@ -211,19 +178,19 @@ QByteArray write(const Document &plan)
     out += "{\n  \"format\": \"";
     out += kFormat;
     out += "\",\n  \"version\": " + QByteArray::number(kVersion) + ",\n  \"created\": ";
-    appendString(out, dateText(plan.created));
+    out += JsonText::string(dateText(plan.created));
     out += ",\n  \"developerFolder\": ";
-    appendString(out, plan.developerFolder);
+    out += JsonText::string(plan.developerFolder);
     out += ",\n  \"items\": [";
     bool first = true;
     for (const Entry &entry : plan.entries) {
         out += first ? "\n    {\"path\": " : ",\n    {\"path\": ";
         first = false;
-        appendString(out, entry.path);
+        out += JsonText::string(entry.path);
         out += ", \"category\": ";
-        appendString(out, rawValue(entry.category));
+        out += JsonText::string(rawValue(entry.category));
         out += ", \"size\": \"" + QByteArray::number(entry.size) + "\", \"date\": ";
-        appendString(out, dateText(entry.modifyDate));
+        out += JsonText::string(dateText(entry.modifyDate));
         out += ", \"device\": \"" + QByteArray::number(entry.identity.device) + "\", \"inode\": \""
                + QByteArray::number(entry.identity.inode) + "\"}";
     }
