@@ -277,7 +277,9 @@ private Q_SLOTS:
         // The analysis itself still lists the pinned item.
         QCOMPARE(data.derivedData()->items().size(), 2);
         // Pins only narrow: they are no rule that picks items.
-        QVERIFY(Selection::Filter{.pins = filter.pins}.isEmpty());
+        Selection::Filter onlyPins;
+        onlyPins.pins = filter.pins;
+        QVERIFY(onlyPins.isEmpty());
     }
 };
 
