@@ -169,6 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("--print0 accepted with --json", {}, bytes);
         if (options.print0 && options.trash)
             fail("--print0 accepted with --trash", {}, bytes);
+        // The pin commands analyse nothing, so nothing may ride along that
+        // selects or moves; and pins never count as a filter.
+        if (options.isPinCommand() && (options.hasFilter() || options.trash || options.print0))
+            fail("a pin command accepted with a filter, --trash or --print0", {}, bytes);
+        if (!options.pin.isEmpty() && !options.unpin.isEmpty())
+            fail("--pin accepted with --unpin", {}, bytes);
+        if (!options.filter.pins.isEmpty())
+            fail("pins taken from the command line into the filter", {}, bytes);
         break;
     }
     case ReportCommandLine::Parsed::Action::error:

@@ -76,6 +76,54 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), content);
     }
 
+    // The window keeps its store loaded for its whole life while the report
+    // writes the same file: each change lands on what the file holds then,
+    // so neither drops a key the other set meanwhile.
+    void concurrentWritersKeepEachOthersKeys()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        Defaults window(path);
+        Defaults report(path);
+        window.setString("selectedDeveloperPath", "/dev");
+        report.setBytes("pinnedItems", QByteArray("a\0", 2));
+        // Not read yet: the window still holds what it loaded.
+        QVERIFY(!window.contains("pinnedItems"));
+        window.setString("frame", "1 2 3 4");
+        report.setBytes("pinnedItems", QByteArray("b\0", 2));
+        QVERIFY(report.reload());
+        QCOMPARE(report.string("frame"), std::optional<QString>("1 2 3 4"));
+
+        const Defaults fresh(path);
+        QCOMPARE(fresh.string("selectedDeveloperPath"), std::optional<QString>("/dev"));
+        QCOMPARE(fresh.string("frame"), std::optional<QString>("1 2 3 4"));
+        QCOMPARE(fresh.bytes("pinnedItems"), std::optional<QByteArray>(QByteArray("b\0", 2)));
+        // Reading again shows the window the pins the report wrote.
+        QVERIFY(window.reload());
+        QCOMPARE(window.bytes("pinnedItems"), std::optional<QByteArray>(QByteArray("b\0", 2)));
+        QVERIFY(!QFile::exists(path + ".lock"));
+    }
+
+    // A file damaged after it was loaded is still never overwritten; what
+    // was held stays.
+    void fileDamagedMeanwhileIsLeftInPlace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        Defaults d(path);
+        d.setString("k", "v");
+        const QByteArray damaged("{\"k\": ");
+        Fixture::writeFile(path, damaged);
+        QVERIFY(!d.reload());
+        QVERIFY(d.error().contains("damaged"));
+        QCOMPARE(d.string("k"), std::optional<QString>("v"));
+        d.setString("other", "x");
+        QVERIFY(d.isDamaged());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+    }
+
     void readOnlyStoreNeverWrites()
     {
         QTemporaryDir dir;

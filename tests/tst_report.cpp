@@ -715,6 +715,22 @@ private Q_SLOTS:
                                           << "device.plist is not a folder";
         QTest::newRow("no Xcode folder") << QStringList{m_developer + "/CoreSimulator"} << 2
                                          << "holds no folder \"Xcode\"";
+        QTest::newRow("pin with a filter")
+            << QStringList{"--pin", "Xcode/Archives/A", "--category", "archives"} << 2 << "cannot be combined";
+        QTest::newRow("pin with trash") << QStringList{"--pin", "Xcode/Archives/A", "--trash", "--stale"} << 2
+                                        << "cannot be combined with a filter, --trash or --print0";
+        QTest::newRow("pins with print0") << QStringList{"--pins", "--print0"} << 2 << "cannot be combined";
+        QTest::newRow("pin and unpin") << QStringList{"--pin", "Xcode/A", "--unpin", "Xcode/B"} << 2
+                                       << "--pin and --unpin cannot be combined";
+        QTest::newRow("pin outside the folder")
+            << QStringList{"--pin", m_dir.filePath("Selectable/Xcode/Archives"), m_developer} << 2
+            << "the path does not lie inside the developer folder " + m_developer;
+        QTest::newRow("pin the folder itself")
+            << QStringList{"--pin", m_developer + "/", m_developer} << 2 << "is the developer folder itself";
+        QTest::newRow("pin with \"..\"") << QStringList{"--pin", "Xcode/../../Selectable", m_developer} << 2
+                                         << "holds a \".\" or \"..\" component";
+        QTest::newRow("unpin an empty path")
+            << QStringList{"--unpin", ""} << 2 << "cannot unpin \"\": the path is empty";
     }
     void commandLine()
     {
@@ -1016,6 +1032,133 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::exists(trash + "/files/Shop-abc/Build/f"));
         QVERIFY(QFile::exists(trash + "/files/Tiny-def/Build/f"));
+    }
+
+    // Pins live in the user defaults, beside what the application keeps
+    // there; the folder for an absolute path is the run's folder, from the
+    // defaults when none is given, and a relative path is relative to it,
+    // never to the working folder. Names are printed escaped.
+    void pinCommands()
+    {
+        const QString home = freshHome();
+        const QString store = home + "/.config/Brushwick/defaults.json";
+        Fixture::writeFile(store, QJsonDocument(QJsonObject{{"selectedDeveloperPath", m_selectable}}).toJson());
+        const QString odd = "Xcode/DerivedData/two\nlines";
+
+        Result r = run({"--pin", m_selectable + "//Xcode/Archives/2026-01-02/"}, home);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, "brushwick-report: pinned: Xcode/Archives/2026-01-02\n");
+        r = run({"--pin", odd, "--pin", "Xcode/Archives/2026-01-02", "--pins"}, home);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, "brushwick-report: pinned: Xcode/DerivedData/two\\nlines\n"
+                        "brushwick-report: already pinned: Xcode/Archives/2026-01-02\n");
+        QCOMPARE(r.out, "Xcode/Archives/2026-01-02\nXcode/DerivedData/two\\nlines\n");
+        r = run({"--pins", "--json"}, home);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.err.isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("pins").toArray(),
+                 (QJsonArray{"Xcode/Archives/2026-01-02", odd}));
+        // What the application keeps there is kept.
+        QCOMPARE(QJsonDocument::fromJson(Fixture::readBytes(Fixture::bytesOf(store)))
+                     .object()
+                     .value("selectedDeveloperPath")
+                     .toString(),
+                 m_selectable);
+
+        // Every run honours them: the selection passes the pinned archive by,
+        // the analysis still lists it.
+        r = run({"--json", "--category", "archives"}, home);
+        QCOMPARE(r.exitCode, 0);
+        QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(names(result.value("selection").toObject().value("paths").toArray()), QStringList{"2026-01-03"});
+        QCOMPARE(category(result, "archives").value("items").toArray().size(), 2);
+
+        r = run({"--unpin", "Xcode/Archives/2026-01-02", "--unpin", "Xcode/Archives/2026-01-02"}, home);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, "brushwick-report: unpinned: Xcode/Archives/2026-01-02\n"
+                        "brushwick-report: not pinned: Xcode/Archives/2026-01-02\n");
+        r = run({"--pins"}, home);
+        QCOMPARE(r.out, "Xcode/DerivedData/two\\nlines\n");
+    }
+
+    // --trash passes a pinned item by and moves its neighbour; once
+    // unpinned, it goes too. Pins alone never make --trash legal.
+    void trashPassesPinnedItemsBy()
+    {
+        const QString developer = m_dir.filePath("PinnedDev");
+        const QString kept = developer + "/Xcode/Archives/2026-01-02";
+        const QString other = developer + "/Xcode/Archives/2026-01-03";
+        Fixture::writeFile(kept + "/A.xcarchive/f", 100);
+        Fixture::writeFile(other + "/B.xcarchive/f", 100);
+        const QString home = freshHome();
+
+        Result r = run({"--pin", "Xcode/Archives/2026-01-02", developer}, home);
+        QCOMPARE(r.exitCode, 0);
+        r = run({"--trash", developer}, home);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("--trash needs a filter"), r.err.constData());
+        r = run({"--json", "--category", "archives", "--trash", developer}, home);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(result.value("trashed").toArray(), QJsonArray{other});
+        QCOMPARE(category(result, "archives").value("items").toArray().size(), 1);
+        QVERIFY(QFile::exists(kept + "/A.xcarchive/f"));
+        QVERIFY(!QFile::exists(other));
+
+        r = run({"--unpin", kept, developer}, home);
+        QCOMPARE(r.exitCode, 0);
+        r = run({"--json", "--category", "archives", "--trash", developer}, home);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("trashed").toArray(), QJsonArray{kept});
+        QVERIFY(!QFile::exists(kept));
+    }
+
+    // User defaults that cannot be read or written: the pins stay as they
+    // were, nothing claims otherwise, and nothing is moved while the pins
+    // cannot be known.
+    void pinsWithDefaultsInTrouble_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // of the defaults file; empty: its folder is a file
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QByteArray damagedFile = "{\"pinnedItems\": ";
+        const QByteArray damagedPins =
+            QJsonDocument(QJsonObject{{"pinnedItems", QJsonObject{{"bytes", "WGNvZGUvQXJjaGl2ZXM="}}}}).toJson();
+        QTest::newRow("pin, damaged file")
+            << damagedFile << QStringList{"--pin", "Xcode/Archives/2026-01-03"} << "is damaged";
+        QTest::newRow("pin, damaged pins")
+            << damagedPins << QStringList{"--pin", "Xcode/Archives/2026-01-03"} << "pins in the settings file";
+        QTest::newRow("pin, cannot be written")
+            << QByteArray() << QStringList{"--pin", "Xcode/Archives/2026-01-03"} << "cannot write the settings file";
+        QTest::newRow("list, damaged file") << damagedFile << QStringList{"--pins"} << "pins cannot be listed";
+        QTest::newRow("trash, damaged file")
+            << damagedFile << QStringList{"--category", "archives", "--trash"} << "nothing is moved";
+        QTest::newRow("trash, damaged pins")
+            << damagedPins << QStringList{"--category", "archives", "--trash"} << "nothing is moved";
+    }
+    void pinsWithDefaultsInTrouble()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString developer = m_dir.filePath(QStringLiteral("TroubleDev%1").arg(QTest::currentDataTag()));
+        Fixture::writeFile(developer + "/Xcode/Archives/2026-01-03/B.xcarchive/f", 100);
+        const QString home = freshHome();
+        const QString store = home + "/.config/Brushwick/defaults.json";
+        if (content.isEmpty())
+            Fixture::writeFile(home + "/.config/Brushwick", QByteArray("a file, not a folder"));
+        else
+            Fixture::writeFile(store, content);
+
+        const Result r = run(arguments + QStringList{developer}, home);
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QVERIFY2(!r.err.contains("brushwick-report: pinned"), r.err.constData());
+        if (!content.isEmpty())
+            QCOMPARE(Fixture::readBytes(Fixture::bytesOf(store)), content);
+        QVERIFY(QFile::exists(developer + "/Xcode/Archives/2026-01-03/B.xcarchive/f"));
     }
 
     void usage()

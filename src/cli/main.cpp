@@ -1,8 +1,9 @@
 // brushwick-report: analyses a developer folder without a window and prints
 // what the application would show, as text or as JSON. It drives the very
-// same AppData run as the application and only reads the user defaults;
-// with --trash it moves the selected items to the Trash, as the window's
-// trash button does.
+// same AppData run as the application and only reads the user defaults,
+// but for --pin and --unpin, which change the pins kept there; with --trash
+// it moves the selected items to the Trash, as the window's trash button
+// does, passing pinned items by.
 
 #include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
@@ -12,6 +13,7 @@
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "model/itemtrash.h"
+#include "model/pins.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/pathcodec.h"
@@ -37,6 +39,7 @@ constexpr int kExitListingFailed = 1;
 constexpr int kExitOutputFailed = 1;
 constexpr int kExitWrongArguments = 2;
 constexpr int kExitTrashFailed = 3;
+constexpr int kExitDefaultsFailed = 4;
 
 void writeError(const QString &line)
 {
@@ -181,6 +184,78 @@ std::optional<QString> folderProblem(const QString &folder)
     return std::nullopt;
 }
 
+// --pin, --unpin and --pins: change the pins in the user defaults, then list
+// them if asked. Every path is checked before anything is written.
+int runPinCommands(const ReportOptions &options, const QString &folder, Defaults &readOnly)
+{
+    const auto normalized = [&](const QStringList &paths, const QString &verb) -> std::optional<QStringList> {
+        QStringList pins;
+        for (const QString &path : paths) {
+            const auto pin = Pins::normalize(path, folder);
+            if (!pin) {
+                QString reason = Pins::describe(pin.error());
+                if (pin.error() == Pins::Refusal::outsideDeveloperFolder)
+                    reason += QLatin1Char(' ') + ReportWriter::printable(folder);
+                writeError(
+                    QStringLiteral("cannot %1 \"%2\": the path %3").arg(verb, ReportWriter::printable(path), reason));
+                return std::nullopt;
+            }
+            pins.append(*pin);
+        }
+        return pins;
+    };
+    const auto toPin = normalized(options.pin, QStringLiteral("pin"));
+    const auto toUnpin = normalized(options.unpin, QStringLiteral("unpin"));
+    if (!toPin || !toUnpin)
+        return kExitWrongArguments;
+
+    // The one place the report writes the user defaults.
+    std::optional<Defaults> writable;
+    if (!toPin->isEmpty() || !toUnpin->isEmpty())
+        writable.emplace(Defaults::standardFilePath(), Defaults::Mode::ReadWrite);
+    const auto change = [&](const QStringList &pins, bool add) {
+        for (const QString &pin : pins) {
+            const auto changed = add ? Pins::pin(*writable, pin) : Pins::unpin(*writable, pin);
+            const QString shown = ReportWriter::printable(pin);
+            if (!changed) {
+                writeError(QStringLiteral("%1; %2 is not %3")
+                               .arg(ReportWriter::printable(changed.error()), shown, add ? "pinned" : "unpinned"));
+                return false;
+            }
+            if (*changed)
+                writeError(QStringLiteral("%1: %2").arg(add ? "pinned" : "unpinned", shown));
+            else
+                writeError(QStringLiteral("%1: %2").arg(add ? "already pinned" : "not pinned", shown));
+        }
+        return true;
+    };
+    if (!change(*toPin, true) || !change(*toUnpin, false))
+        return kExitDefaultsFailed;
+    if (!options.listPins)
+        return kExitCompleted;
+
+    Defaults &defaults = writable ? *writable : readOnly;
+    if (defaults.isDamaged()) {
+        writeError(QStringLiteral("the pins cannot be listed: %1").arg(ReportWriter::printable(defaults.error())));
+        return kExitDefaultsFailed;
+    }
+    const Pins::Decoded stored = Pins::current(defaults);
+    if (stored.damaged)
+        writeError(QStringLiteral("the pins in %1 are damaged; only those that can be read are listed")
+                       .arg(ReportWriter::printable(defaults.filePath())));
+    QByteArray out;
+    if (options.json) {
+        QByteArrayList entries;
+        for (const QString &pin : stored.pins)
+            entries.append(ReportWriter::jsonString(pin));
+        out = "{\"pins\": [" + entries.join(", ") + "]}\n";
+    } else {
+        for (const QString &pin : stored.pins)
+            out += ReportWriter::printable(pin).toUtf8() + '\n';
+    }
+    return writeOut(out) ? kExitCompleted : kExitOutputFailed;
+}
+
 bool isTerminal(int fd)
 {
     return ::isatty(fd) == 1;
@@ -224,6 +299,20 @@ int main(int argc, char *argv[])
     }
     const QString folder = absoluteFolder(
         options.folder.value_or(data.selectedDeveloperPath().value_or(FileHelper::defaultDeveloperFolder())));
+    if (options.isPinCommand())
+        return runPinCommands(options, folder, defaults);
+    // No selection takes a pinned item. Moving things while the pins cannot
+    // all be read could take one the user meant to keep.
+    const Pins::Decoded pins = Pins::read(defaults);
+    if (options.trash && (defaults.isDamaged() || pins.damaged)) {
+        writeError(QStringLiteral("nothing is moved: the pins in %1 cannot all be read")
+                       .arg(ReportWriter::printable(defaults.filePath())));
+        return kExitDefaultsFailed;
+    }
+    if (pins.damaged)
+        writeError(QStringLiteral("the pins in %1 are damaged; only those that can be read are honoured")
+                       .arg(ReportWriter::printable(defaults.filePath())));
+    options.filter.pins = QSet<QString>(pins.pins.cbegin(), pins.pins.cend());
     if (const auto problem = folderProblem(folder)) {
         writeError(ReportWriter::printable(folder) + QLatin1Char(' ') + *problem);
         return kExitWrongArguments;

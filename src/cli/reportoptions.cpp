@@ -38,10 +38,18 @@ Examples:
       hand the selected paths to another program
   brushwick-report --stale --trash
       move the build folders of deleted projects to the Trash
+  brushwick-report --pin Xcode/Archives/2026-01-02
+      never select that folder of archives, here or in the application
+
+Pins name items to keep: no filter selects a pinned item, so --trash and
+--print0 pass it by (the analysis still lists it). --pin and --unpin take the
+item's path, absolute or relative to the developer folder; they and --pins
+do not analyse, and go with neither a filter, --trash nor --print0. The pins
+are kept in the user defaults, which --pin and --unpin are the only options
+to write; everything else only reads them.
 
 While it runs and standard error is a terminal, a progress line on standard
 error shows the items analysed of those found and the bytes counted so far.
-The user defaults are read, never written.
 
 Exit status:
   0  the run completed (and every selected item was moved, with --trash)
@@ -52,6 +60,9 @@ Exit status:
      standard error, nothing on standard output)
   3  with --trash: at least one item could not be moved to the Trash; it
      stays where it was
+  4  the user defaults could not be read or written (with --pin, --unpin,
+     --pins or --trash), or the pins in them are damaged (with --pin, --unpin
+     or --trash): the pins stay as they were, and nothing is listed or moved
 )";
 
 Parsed failure(const QString &message)
@@ -127,7 +138,17 @@ Parsed parse(const QStringList &arguments)
     const QCommandLineOption trash(QStringLiteral("trash"),
                                    QStringLiteral("Move every selected item to the Trash, one at a time, then print "
                                                   "the state after the moves. Needs a filter."));
-    parser.addOptions({help, version, json, print0, category, olderThan, largerThan, stale, trash});
+    const QCommandLineOption pin(QStringLiteral("pin"),
+                                 QStringLiteral("Pin the item at PATH, absolute or relative to the developer folder, "
+                                                "so that no filter ever selects it; repeat for more."),
+                                 QStringLiteral("PATH"));
+    const QCommandLineOption unpin(QStringLiteral("unpin"),
+                                   QStringLiteral("Unpin the item at PATH (as for --pin); repeat for more."),
+                                   QStringLiteral("PATH"));
+    const QCommandLineOption pins(QStringLiteral("pins"),
+                                  QStringLiteral("List the pins, relative to the developer folder, one a line (with "
+                                                 "--json: {\"pins\": [...]}); after --pin or --unpin, if given."));
+    parser.addOptions({help, version, json, print0, category, olderThan, largerThan, stale, trash, pin, unpin, pins});
     parser.addPositionalArgument(
         QStringLiteral("DEVELOPER_FOLDER"),
         QStringLiteral("The folder to analyse; it must hold a folder named \"Xcode\". Without it, the folder last "
@@ -161,6 +182,9 @@ Parsed parse(const QStringList &arguments)
     options.trash = parser.isSet(trash);
     options.filter.staleOnly = parser.isSet(stale);
     options.categoryNames = parser.values(category);
+    options.pin = parser.values(pin);
+    options.unpin = parser.values(unpin);
+    options.listPins = parser.isSet(pins);
 
     const auto days = singleValue(parser, olderThan);
     if (!days)
@@ -191,6 +215,12 @@ Parsed parse(const QStringList &arguments)
         return failure(QStringLiteral("--print0 and --json cannot be combined"));
     if (options.print0 && options.trash)
         return failure(QStringLiteral("--print0 and --trash cannot be combined"));
+    if (options.isPinCommand() && (options.hasFilter() || options.trash || options.print0))
+        return failure(
+            QStringLiteral("--pin, --unpin and --pins cannot be combined with a filter, --trash or --print0"));
+    // Which of the two would win is not obvious, so neither does.
+    if (!options.pin.isEmpty() && !options.unpin.isEmpty())
+        return failure(QStringLiteral("--pin and --unpin cannot be combined"));
     // Never a whole developer folder by accident.
     if (options.trash && !options.hasFilter())
         return failure(QStringLiteral("--trash needs a filter (--category, --older-than, --larger-than or --stale)"));

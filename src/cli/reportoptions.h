@@ -23,6 +23,13 @@ struct ReportOptions {
     QStringList categoryNames;
     // Everything but the categories.
     Selection::Filter filter;
+    // The pin commands, which change or list the pins instead of analysing:
+    // paths as given, absolute or relative to the developer folder.
+    QStringList pin;
+    QStringList unpin;
+    bool listPins = false;
+
+    [[nodiscard]] bool isPinCommand() const { return !pin.isEmpty() || !unpin.isEmpty() || listPins; }
 
     [[nodiscard]] bool hasFilter() const { return !categoryNames.isEmpty() || !filter.isEmpty(); }
 };

@@ -1,6 +1,7 @@
 #include "cli/selection.h"
 
 #include "model/appdata.h"
+#include "model/pins.h"
 
 #include <QRegularExpression>
 
@@ -15,6 +16,8 @@ bool matches(const Filter &filter, AnalysisGroup group, const AnalysisItem &item
     // A size or date that could not be read says nothing about the item: no
     // filter picks it, lest an unknown be moved to the Trash.
     if (!item.sizeKnown || !item.modifyDateKnown)
+        return false;
+    if (Pins::isPinned(filter.pins, item))
         return false;
     if (!filter.categories.isEmpty() && !filter.categories.contains(group))
         return false;

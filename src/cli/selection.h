@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include <optional>
 
@@ -25,6 +27,10 @@ struct Filter {
     std::optional<quint64> largerThan;
     // Build folders whose project no longer exists.
     bool staleOnly = false;
+    // Paths relative to the developer folder (Pins): a pinned item is never
+    // selected. Pins only narrow, so they never count as a rule that picks
+    // items.
+    QSet<QString> pins;
 
     [[nodiscard]] bool isEmpty() const { return categories.isEmpty() && !olderThanDays && !largerThan && !staleOnly; }
 };

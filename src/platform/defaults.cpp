@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -14,6 +15,24 @@ namespace {
 
 // Bytes are stored as {"bytes": "<base64>"} so that they stay apart from strings.
 const QString kBytesKey = QStringLiteral("bytes");
+
+// Long enough for another process's write of a small file, short enough
+// that a lock held by a hung process does not freeze the window.
+constexpr int kLockWait = 2000;
+
+QString lockErrorText(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("held by another process");
+    case QLockFile::PermissionError:
+        return QStringLiteral("permission denied");
+    case QLockFile::NoError:
+    case QLockFile::UnknownError:
+        break;
+    }
+    return QStringLiteral("unknown error");
+}
 
 void report(const QString &message)
 {
@@ -43,29 +62,52 @@ Defaults &Defaults::standard()
 
 void Defaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto object = readFile();
+    if (!object) {
         m_loadFailed = true;
-        m_error = QStringLiteral("cannot read the settings file %1: %2").arg(m_filePath, file.errorString());
-        report(m_error + QStringLiteral("; changes are kept for this session only"));
-        return;
-    }
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        m_loadFailed = true;
-        m_error = QStringLiteral("the settings file %1 is damaged (%2); it is left as it is and changes are kept "
-                                 "for this session only")
-                      .arg(m_filePath, parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                                    : QStringLiteral("not an object"));
+        m_error = object.error();
         report(m_error);
         return;
     }
-    const QJsonObject object = doc.object();
+    merge(*object);
+}
+
+std::expected<QJsonObject, QString> Defaults::readFile() const
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return QJsonObject();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(
+            QStringLiteral("cannot read the settings file %1: %2; changes are kept for this session only")
+                .arg(m_filePath, file.errorString()));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        return std::unexpected(
+            QStringLiteral("the settings file %1 is damaged (%2); it is left as it is and changes are kept "
+                           "for this session only")
+                .arg(m_filePath, parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                              : QStringLiteral("not an object")));
+    }
+    return doc.object();
+}
+
+void Defaults::merge(const QJsonObject &object)
+{
     for (auto it = object.begin(); it != object.end(); ++it)
         m_values.insert(it.key(), it.value());
+}
+
+bool Defaults::reload()
+{
+    auto object = readFile();
+    if (!object) {
+        m_error = object.error();
+        return false;
+    }
+    merge(*object);
+    return true;
 }
 
 std::optional<QString> Defaults::string(const QString &key) const
@@ -104,22 +146,41 @@ void Defaults::setBytes(const QString &key, const QByteArray &value)
 void Defaults::set(const QString &key, const QJsonValue &value)
 {
     m_values.insert(key, value);
-    save();
+    save(key);
 }
 
-void Defaults::save()
+void Defaults::save(const QString &key)
 {
     if (!isPersistent())
         return;
-    QJsonObject object;
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
-        object.insert(it.key(), it.value());
     QDir().mkpath(QFileInfo(m_filePath).path());
+    // Another process may change the file between our reading and our
+    // writing it; the lock keeps the two steps together. Qt takes over a
+    // lock left behind by a process that died.
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWait)) {
+        m_error = QStringLiteral("cannot write the settings file %1: its lock %1.lock cannot be taken (%2)")
+                      .arg(m_filePath, lockErrorText(lock.error()));
+        report(m_error);
+        return;
+    }
+    // Only this key changes: what another process wrote since we read the
+    // file stays.
+    auto current = readFile();
+    if (!current) {
+        // Damaged meanwhile: never overwritten, as when it was first read.
+        m_loadFailed = true;
+        m_error = current.error();
+        report(m_error);
+        return;
+    }
+    current->insert(key, m_values.value(key));
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(*current).toJson()) < 0 || !file.commit()) {
         m_error = QStringLiteral("cannot write the settings file %1: %2").arg(m_filePath, file.errorString());
         report(m_error);
         return;
     }
+    merge(*current);
     m_error.clear();
 }

@@ -2,15 +2,21 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
+#include <expected>
 #include <optional>
 
 // The per-user defaults store: exact string keys ("bm2:" + a path is a key as
 // it stands, byte for byte), values that are strings or bytes. Kept as one
 // JSON object in a file, rewritten atomically on every change. Entries are
 // never removed.
+//
+// The window and the report may both write the file while the other holds
+// it loaded: a change reads the file again under a lock and writes back what
+// it found with only the changed key set, so neither drops the other's keys.
 //
 // A file that exists but cannot be read or parsed is reported on standard
 // error and never overwritten: the store then keeps changes in memory only.
@@ -32,6 +38,12 @@ public:
     void setString(const QString &key, const QString &value);
     void setBytes(const QString &key, const QByteArray &value);
 
+    // Reads the file again, so that what another process wrote meanwhile is
+    // seen: its entries replace those held, and keys it lacks keep their
+    // values. False, with error() saying why, when the file could not be
+    // read or parsed; what is held then stays as it was.
+    bool reload();
+
     [[nodiscard]] const QString &filePath() const { return m_filePath; }
     // Why the file could not be loaded or saved, empty when all is well.
     [[nodiscard]] const QString &error() const { return m_error; }
@@ -42,7 +54,11 @@ public:
 
 private:
     void load();
-    void save();
+    // The file's entries: none when it does not exist, an error when it
+    // cannot be read or parsed.
+    [[nodiscard]] std::expected<QJsonObject, QString> readFile() const;
+    void merge(const QJsonObject &object);
+    void save(const QString &key);
     void set(const QString &key, const QJsonValue &value);
 
     QString m_filePath;
