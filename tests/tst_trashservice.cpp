@@ -98,8 +98,7 @@ class TestTrashService : public QObject
     // with their modification times as the analysis read them.
     void makeItems(Analysis &analysis)
     {
-        const QList<std::pair<QString, QString>> made{
-            {"a", "x"}, {"b", "y"}, {"c", "x"}, {"d", "y"}};
+        const QList<std::pair<QString, QString>> made{{"a", "x"}, {"b", "y"}, {"c", "x"}, {"d", "y"}};
         analysis.setItemsCount(made.size() + 1);
         quint64 size = 40;
         for (const auto &[name, label] : made) {

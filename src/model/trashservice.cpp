@@ -57,8 +57,8 @@ QList<TrashService::MoveOutcome> TrashService::moveBatch(const QList<Request> &r
         }
         MoveOutcome outcome{held, {}};
         if (listed && !analysis) {
-            outcome.result = std::unexpected(trashError(request.item.path, ENOENT,
-                                                        QStringLiteral("the list it was in no longer exists")));
+            outcome.result = std::unexpected(
+                trashError(request.item.path, ENOENT, QStringLiteral("the list it was in no longer exists")));
         } else if (auto trashed = moveRequested(request.item, request.checkModifyDate)) {
             if (analysis)
                 analysis->removeTrashedItem(request.item.path);
