@@ -3,7 +3,7 @@
 #include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/iteminspection.h"
-#include "model/itemtrash.h"
+#include "model/trashservice.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/queues.h"
@@ -497,9 +497,10 @@ private Q_SLOTS:
         QCOMPARE(analysis.items().size(), 2);
         const AnalysisItem shop = analysis.items().at(0);
         QCOMPARE(shop.path, derived + "/Shop-abc");
-        const auto moved = moveItemToTrash(analysis, shop);
+        TrashService trash;
+        const auto moved = trash.moveItem(analysis, shop);
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
-        QVERIFY(moved->trashedPath.startsWith(derived + "/.Trash-"));
+        QVERIFY(QDir(derived + "/.Trash-" + QString::number(::geteuid()) + "/files/Shop-abc").exists());
 
         data.analyze();
         waitForRun(data);

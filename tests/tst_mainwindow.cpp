@@ -597,7 +597,7 @@ private Q_SLOTS:
         m_data->analyze();
         QVERIFY(!m_data->isAnalyzing());
         settle();
-        QVERIFY(m_view->trashHistory().isEmpty());
+        QVERIFY(!m_view->trashService().canUndo());
         QVERIFY(!m_view->undoAction()->isEnabled());
     }
 

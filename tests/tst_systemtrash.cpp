@@ -5,6 +5,7 @@
 // so the macOS build and the portable flavour run it too. The freedesktop
 // Trash's own layout is tst_trash's.
 
+#include "platform/filetime.h"
 #include "platform/pathcodec.h"
 #include "platform/trash.h"
 #include "support/fixture.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,15 @@ bool exists(const QByteArray &path)
 {
     struct stat st{};
     return ::lstat(path.constData(), &st) == 0;
+}
+
+// The entry's own modification time as a plan records it.
+std::optional<qint64> modifiedOf(const QString &path)
+{
+    struct stat st{};
+    if (::lstat(bytesOf(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileTime::modifyMSecsOf(st);
 }
 
 // What a test row puts at the item's place.
@@ -97,8 +108,11 @@ private Q_SLOTS:
         QVERIFY(identity);
         const QList<QByteArray> item = treeOf(bytesOf(path));
         const QList<QByteArray> elsewhere = treeOf(bytesOf(m_developer + QStringLiteral("/Elsewhere")));
+        // Checked against its modification time as well: the same time moves.
+        const auto modified = modifiedOf(path);
+        QVERIFY(modified);
 
-        const auto moved = moveToTrash(path, *identity, m_developer);
+        const auto moved = moveToTrash(path, *identity, m_developer, modified);
         QVERIFY2(moved, moved ? "" : qPrintable(moved.error().fullDescription));
         QVERIFY(!exists(bytesOf(path)));
         QCOMPARE(moved->originalPath, path);
@@ -128,6 +142,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
         QTest::newRow("replaced since measured") << QStringLiteral("replaced") << QStringLiteral("changed since");
+        QTest::newRow("modified since planned")
+            << QStringLiteral("modified") << QStringLiteral("modified since it was planned");
         QTest::newRow("outside the developer folder")
             << QStringLiteral("outside") << QStringLiteral("does not lie in the developer folder");
         QTest::newRow("behind a link inside the developer folder")
@@ -142,7 +158,16 @@ private Q_SLOTS:
         auto identity = identityOf(path);
         QVERIFY(identity);
         QString within = m_developer;
-        if (change == QLatin1String("replaced")) {
+        std::optional<qint64> modified;
+        if (change == QLatin1String("modified")) {
+            // The same object, its own time a millisecond later than planned.
+            modified = modifiedOf(path);
+            QVERIFY(modified);
+            const qint64 touched = *modified + 1;
+            const struct timespec times[2] = {{0, UTIME_OMIT},
+                                              {time_t(touched / 1000), long(touched % 1000) * 1000000}};
+            QVERIFY(::utimensat(AT_FDCWD, bytesOf(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+        } else if (change == QLatin1String("replaced")) {
             const QByteArray bytes = bytesOf(path);
             QVERIFY(::rename(bytes.constData(), (bytes + ".old").constData()) == 0);
             make(Kind::folder, path);
@@ -154,7 +179,7 @@ private Q_SLOTS:
         }
         const QList<QByteArray> before = treeOf(bytesOf(m_developer));
 
-        const auto moved = moveToTrash(path, *identity, within);
+        const auto moved = moveToTrash(path, *identity, within, modified);
         QVERIFY(!moved);
         QVERIFY2(moved.error().description.startsWith(
                      QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: ").arg(path)),

@@ -4,8 +4,7 @@
 
 #include "model/analysis.h"
 #include "model/appdata.h"
-#include "model/itemtrash.h"
-#include "model/trashhistory.h"
+#include "model/trashservice.h"
 #include "platform/console.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
@@ -804,12 +803,14 @@ private Q_SLOTS:
         AnalysisItem unknown = Items::onDisk(path, 10);
         unknown.identity.reset();
         analysis.addItem(unknown);
-        const auto moved = moveItemToTrash(analysis, unknown);
+        TrashService trash;
+        const auto moved = trash.moveItem(analysis, unknown);
         QVERIFY(!moved.has_value());
         QVERIFY2(moved.error().description.contains(QLatin1String("could not be looked at when it was analysed")),
                  qPrintable(moved.error().description));
         QVERIFY(exists(path + QStringLiteral("/f")));
         QCOMPARE(analysis.items().size(), 1);
+        QVERIFY(!trash.canUndo());
     }
 
     // An item on another file system goes to that file system's own
@@ -1486,31 +1487,32 @@ private Q_SLOTS:
         QCOMPARE(shopItem.path, PathCodec::decode(shop));
         const QList<QByteArray> tree = treeOf(developer);
 
-        const auto moved = moveItemToTrash(analysis, shopItem);
+        TrashService service;
+        const auto moved = service.moveItem(analysis, shopItem);
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
-        QCOMPARE(moved->originalPath, shopItem.path);
-        QCOMPARE(moved->within, dev);
-        QCOMPARE(moved->identity, *shopItem.identity);
         const QByteArray trash = PathCodec::encode(homeTrash());
-        QCOMPARE(moved->trashedPath, PathCodec::decode(trash + "/files/Shop-\xff"));
-        QCOMPARE(moved->infoPath, PathCodec::decode(trash + "/info/Shop-\xff.trashinfo"));
+        QCOMPARE(entriesOf(trash + "/files"), QList<QByteArray>{"Shop-\xff"});
+        QCOMPARE(entriesOf(trash + "/info"), QList<QByteArray>{"Shop-\xff.trashinfo"});
+        QCOMPARE(Fixture::identityOf(PathCodec::decode(trash + "/files/Shop-\xff")), shopItem.identity);
         QVERIFY(!exists(shopItem.path));
-        QVERIFY(readInfo(PathCodec::encode(moved->infoPath)).complete);
+        QVERIFY(readInfo(trash + "/info/Shop-\xff.trashinfo").complete);
         QCOMPARE(analysis.items().size(), 3);
+        QCOMPARE(service.lastBatch(), QList<AnalysisItem>{shopItem});
 
         QSignalSpy changes(&analysis, &Analysis::changed);
-        const auto restored = restoreItemFromTrash(analysis, shopItem, *moved);
-        QVERIFY2(restored.has_value(), restored ? "" : qPrintable(restored.error().error.fullDescription));
+        const auto restored = service.undoLastBatch();
+        QVERIFY(restored && restored->size() == 1);
+        const auto &result = restored->constFirst().result;
+        QVERIFY2(result.has_value(), result ? "" : qPrintable(result.error().error.fullDescription));
         QVERIFY(!changes.isEmpty());
         QCOMPARE(treeOf(developer), tree);
         QCOMPARE(entriesOf(trash + "/files"), QList<QByteArray>());
         QCOMPARE(entriesOf(trash + "/info"), QList<QByteArray>());
         QVERIFY(Snapshot(analysis) == before);
 
-        // Back once: a second put-back finds nothing in the Trash.
-        const auto again = restoreItemFromTrash(analysis, shopItem, *moved);
-        QVERIFY(!again.has_value());
-        QCOMPARE(again.error().kind, RestoreError::Kind::gone);
+        // Back once: nothing is left to undo.
+        QVERIFY(!service.canUndo());
+        QVERIFY(!service.undoLastBatch().has_value());
         QCOMPARE(treeOf(developer), tree);
         QVERIFY(Snapshot(analysis) == before);
     }
@@ -1556,10 +1558,11 @@ private Q_SLOTS:
         analysis.addItem(Items::onDisk(PathCodec::decode(derived + "/Tiny-2"), 10, QStringLiteral("x"),
                                        m_root + QStringLiteral("/Dev")));
         const AnalysisItem shop = analysis.items().at(0);
-        const auto moved = moveItemToTrash(analysis, shop);
-        QVERIFY(moved.has_value());
+        TrashService service;
+        QVERIFY(service.moveItem(analysis, shop).has_value());
         const QByteArray trash = bytesOf(homeTrash());
-        const QByteArray entry = bytesOf(moved->trashedPath);
+        const QByteArray entry = trash + "/files/Shop-1";
+        QVERIFY(exists(PathCodec::decode(entry)));
 
         switch (Obstacle(obstacle)) {
         case Obstacle::pathTaken:
@@ -1592,7 +1595,9 @@ private Q_SLOTS:
         const QList<QByteArray> tree = treeOf(root);
         const Snapshot before(analysis);
 
-        const auto restored = restoreItemFromTrash(analysis, shop, *moved);
+        const auto undone = service.undoLastBatch();
+        QVERIFY(undone && undone->size() == 1);
+        const auto &restored = undone->constFirst().result;
         QVERIFY(!restored.has_value());
         const RestoreError &error = restored.error();
         QCOMPARE(int(error.kind), kind);
@@ -1638,13 +1643,14 @@ private Q_SLOTS:
             Items::onDisk(PathCodec::decode(path), 20, QStringLiteral("x"), m_root + QStringLiteral("/Dev")));
         const Snapshot before(analysis);
         const AnalysisItem shop = analysis.items().at(0);
-        const auto moved = moveItemToTrash(analysis, shop);
+        TrashService service;
+        const auto moved = service.moveItem(analysis, shop);
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
 
         const QByteArray trash = bytesOf(homeTrash());
         const QByteArray info = trash + "/info", oldInfo = trash + "/info.old";
         const QByteArray recordName = "Shop-1.trashinfo";
-        QCOMPARE(bytesOf(moved->infoPath), info + '/' + recordName);
+        QCOMPARE(entriesOf(info), QList<QByteArray>{recordName});
         const QByteArray record = readBytes(info + '/' + recordName);
         QVERIFY(::rename(info.constData(), oldInfo.constData()) == 0);
         if (NewInfo(setup) != NewInfo::removed)
@@ -1673,7 +1679,9 @@ private Q_SLOTS:
         const QList<QByteArray> infoTree = treeOf(info);
         const QList<QByteArray> oldInfoTree = treeOf(oldInfo);
 
-        const auto restored = restoreItemFromTrash(analysis, shop, *moved);
+        const auto undone = service.undoLastBatch();
+        QVERIFY(undone && undone->size() == 1);
+        const auto &restored = undone->constFirst().result;
         QVERIFY2(restored.has_value(), restored ? "" : qPrintable(restored.error().error.fullDescription));
         QCOMPARE(readBytes(path + "/marker"), QByteArray("shop"));
         QCOMPARE(Fixture::identityOf(shop.path), shop.identity);
@@ -1704,13 +1712,12 @@ private Q_SLOTS:
         analysis.addItem(Items::onDisk(path, 20, QStringLiteral("x"), developer));
         const Snapshot before(analysis);
         const AnalysisItem shop = analysis.items().at(0);
-        TrashHistory history;
-        const auto moved = moveItemToTrash(analysis, shop);
+        TrashService service;
+        const auto moved = service.moveItem(analysis, shop);
         QVERIFY2(moved.has_value(), moved ? "" : qPrintable(moved.error().fullDescription));
         const QString trash = volume.mountPoint() + QStringLiteral("/.Trash-") + QString::number(::geteuid());
-        QCOMPARE(moved->trashedPath, trash + QStringLiteral("/files/Shop-1"));
-        history.record(analysis, shop, *moved);
-        QSignalSpy changes(&history, &TrashHistory::changed);
+        QVERIFY(exists(trash + QStringLiteral("/files/Shop-1")));
+        QSignalSpy changes(&service, &TrashService::changed);
 
         QVERIFY(volume.unmount());
         for (const bool strayTrash : {false, true}) {
@@ -1719,75 +1726,29 @@ private Q_SLOTS:
                 Fixture::makeDir(trash + QStringLiteral("/info"));
             }
             const QList<QByteArray> bare = treeOf(bytesOf(volume.mountPoint()));
-            const auto away = history.undoLast();
-            QVERIFY(away && !away->outcome.has_value());
-            const RestoreError &error = away->outcome.error();
+            const auto away = service.undoLastBatch();
+            QVERIFY(away && away->size() == 1 && !away->constFirst().result.has_value());
+            const RestoreError &error = away->constFirst().result.error();
             QCOMPARE(error.kind, RestoreError::Kind::unreachable);
             QVERIFY2(error.error.description.contains(QLatin1String("cannot be reached now")),
                      qPrintable(error.error.description));
             QCOMPARE(treeOf(bytesOf(volume.mountPoint())), bare);
             QCOMPARE(changes.count(), 0);
-            QCOMPARE(history.last()->item, shop);
+            QCOMPARE(service.lastBatch(), QList<AnalysisItem>{shop});
             QVERIFY(analysis.items().isEmpty());
         }
         QVERIFY(QDir(trash).removeRecursively());
 
         QVERIFY(volume.mount());
-        const auto back = history.undoLast();
-        QVERIFY(back.has_value());
-        QVERIFY2(back->outcome.has_value(), back->outcome ? "" : qPrintable(back->outcome.error().error.description));
+        const auto back = service.undoLastBatch();
+        QVERIFY(back && back->size() == 1);
+        const auto &result = back->constFirst().result;
+        QVERIFY2(result.has_value(), result ? "" : qPrintable(result.error().error.description));
         QCOMPARE(readBytes(bytesOf(path) + "/f"), QByteArray("shop"));
         QVERIFY(Snapshot(analysis) == before);
-        QVERIFY(history.isEmpty());
+        QVERIFY(!service.canUndo());
         QCOMPARE(entriesOf(bytesOf(trash) + "/files"), QList<QByteArray>());
         QCOMPARE(entriesOf(bytesOf(trash) + "/info"), QList<QByteArray>());
-    }
-
-    // Undo works through the moves most recent first, each item back in
-    // place and in the analysis; then there is nothing left to undo.
-    void undoPutsBackMostRecentFirst()
-    {
-        const QString developer = m_root + QStringLiteral("/Dev");
-        const QString a = developer + QStringLiteral("/a"), b = developer + QStringLiteral("/b");
-        Fixture::writeFile(a + QStringLiteral("/f"), QByteArray("a"));
-        Fixture::writeFile(b + QStringLiteral("/f"), QByteArray("b"));
-        Analysis analysis(AnalysisGroup::derivedData);
-        analysis.addItem(Items::onDisk(a, 20, QStringLiteral("x"), developer));
-        analysis.addItem(Items::onDisk(b, 10, QStringLiteral("x"), developer));
-        const Snapshot before(analysis);
-        TrashHistory history;
-        QSignalSpy changes(&history, &TrashHistory::changed);
-        QVERIFY(history.isEmpty());
-        QVERIFY(!history.last());
-        for (const AnalysisItem &listed : QList<AnalysisItem>(analysis.items())) {
-            const auto moved = moveItemToTrash(analysis, listed);
-            QVERIFY(moved.has_value());
-            history.record(analysis, listed, *moved);
-        }
-        QCOMPARE(changes.count(), 2);
-        QVERIFY(analysis.items().isEmpty());
-        QVERIFY(!history.isEmpty());
-        QCOMPARE(history.last()->item.path, b);
-        QCOMPARE(history.last()->trashed.originalPath, b);
-        QCOMPARE(history.last()->analysis.data(), &analysis);
-
-        auto undone = history.undoLast();
-        QVERIFY(undone && undone->outcome.has_value());
-        QCOMPARE(undone->item.path, b);
-        QVERIFY(exists(b + QStringLiteral("/f")));
-        QVERIFY(!exists(a));
-        QCOMPARE(names(analysis.items()), QStringList{"b"});
-        QCOMPARE(history.last()->item.path, a);
-
-        undone = history.undoLast();
-        QVERIFY(undone && undone->outcome.has_value());
-        QCOMPARE(undone->item.path, a);
-        QCOMPARE(readBytes(bytesOf(a) + "/f"), QByteArray("a"));
-        QVERIFY(history.isEmpty());
-        QCOMPARE(changes.count(), 4);
-        QVERIFY(Snapshot(analysis) == before);
-        QVERIFY(!history.undoLast().has_value());
-        QCOMPARE(changes.count(), 4);
     }
 
     // A move whose place is taken stays to be undone once the place is free;
@@ -1814,16 +1775,14 @@ private Q_SLOTS:
         auto analysis = std::make_unique<Analysis>(AnalysisGroup::derivedData);
         analysis->addItem(Items::onDisk(path, 20, QStringLiteral("x"), developer));
         const AnalysisItem shop = analysis->items().at(0);
-        TrashHistory history;
-        const auto moved = moveItemToTrash(*analysis, shop);
-        QVERIFY(moved.has_value());
-        history.record(*analysis, shop, *moved);
+        TrashService service;
+        QVERIFY(service.moveItem(*analysis, shop).has_value());
         switch (obstacle) {
         case int(Obstacle::pathTaken):
             Fixture::writeFile(path + QStringLiteral("/new"), QByteArray("new"));
             break;
         case int(Obstacle::entryEmptied):
-            QVERIFY(QDir().rename(moved->trashedPath, m_root + QStringLiteral("/emptied")));
+            QVERIFY(QDir().rename(homeTrash() + QStringLiteral("/files/Shop-1"), m_root + QStringLiteral("/emptied")));
             break;
         default:
             analysis.reset();
@@ -1831,29 +1790,30 @@ private Q_SLOTS:
         }
         const QList<QByteArray> trashTree = treeOf(bytesOf(homeTrash()));
         const QList<QByteArray> tree = treeOf(bytesOf(m_root));
-        QSignalSpy changes(&history, &TrashHistory::changed);
+        QSignalSpy changes(&service, &TrashService::changed);
 
-        const auto undone = history.undoLast();
-        QVERIFY(undone.has_value());
-        QCOMPARE(undone->item, shop);
-        QVERIFY(!undone->outcome.has_value());
-        QCOMPARE(int(undone->outcome.error().kind), kind);
+        const auto undone = service.undoLastBatch();
+        QVERIFY(undone && undone->size() == 1);
+        QCOMPARE(undone->constFirst().item, shop);
+        const auto &result = undone->constFirst().result;
+        QVERIFY(!result.has_value());
+        QCOMPARE(int(result.error().kind), kind);
         QCOMPARE(treeOf(bytesOf(homeTrash())), trashTree);
         QCOMPARE(treeOf(bytesOf(m_root)), tree);
-        QCOMPARE(history.isEmpty(), !kept);
+        QCOMPARE(service.canUndo(), kept);
         QCOMPARE(changes.count(), kept ? 0 : 1);
         if (!kept)
             return;
-        QCOMPARE(history.last()->item, shop);
+        QCOMPARE(service.lastBatch(), QList<AnalysisItem>{shop});
         QVERIFY(analysis->items().isEmpty());
 
         // The place freed, the same Undo now works.
         QVERIFY(QDir(path).removeRecursively());
-        const auto retried = history.undoLast();
-        QVERIFY(retried && retried->outcome.has_value());
+        const auto retried = service.undoLastBatch();
+        QVERIFY(retried && retried->size() == 1 && retried->constFirst().result.has_value());
         QCOMPARE(readBytes(bytesOf(path) + "/f"), QByteArray("shop"));
         QCOMPARE(analysis->items(), QList<AnalysisItem>{shop});
-        QVERIFY(history.isEmpty());
+        QVERIFY(!service.canUndo());
     }
 
 private:

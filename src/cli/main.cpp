@@ -12,8 +12,8 @@
 #include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/formatting.h"
-#include "model/itemtrash.h"
 #include "model/pins.h"
+#include "model/trashservice.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/pathcodec.h"
@@ -374,28 +374,36 @@ int main(int argc, char *argv[])
         ReportWriter::TrashOutcome outcome;
         const QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
         const StopSignalsHeld held;
-        // One at a time, in list order; each success changes the analysis as
+        // One batch, in list order; each success changes the analysis as
         // the window's trash button does. A stop asked for meanwhile ends the
         // moves between two of them; what was moved is still printed.
-        for (qsizetype i = 0; i < selected.size() && (stopSignal = StopSignalsHeld::received()) == 0; ++i) {
-            const AnalysisItem &item = selected[i].item;
-            if (showProgress) {
-                std::fprintf(stderr, "\r\033[KMoving to the Trash: %lld of %lld", static_cast<long long>(i + 1),
-                             static_cast<long long>(selected.size()));
+        QList<TrashService::Request> requests;
+        requests.reserve(selected.size());
+        for (const Selection::Entry &entry : selected)
+            requests.append({entry.analysis, entry.item});
+        TrashService trash;
+        trash.moveBatch(
+            requests, [&] { return (stopSignal = StopSignalsHeld::received()) != 0; },
+            [&](qsizetype index, qsizetype count) {
+                if (!showProgress)
+                    return;
+                std::fprintf(stderr, "\r\033[KMoving to the Trash: %lld of %lld", static_cast<long long>(index + 1),
+                             static_cast<long long>(count));
                 std::fflush(stderr);
                 progressShown = true;
-            }
-            const auto moved = moveItemToTrash(*selected[i].analysis, item);
-            clearProgress();
-            if (moved) {
-                outcome.moved.append(item);
-                writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(item.path)));
-            } else {
-                outcome.failed.append({item, moved.error().description});
-                // The sentence names the item and the reason.
-                writeError(ReportWriter::printable(moved.error().description));
-            }
-        }
+            },
+            [&](qsizetype index, const TrashService::MoveOutcome &moved) {
+                clearProgress();
+                const AnalysisItem &item = selected[index].item;
+                if (moved.result) {
+                    outcome.moved.append(item);
+                    writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(item.path)));
+                } else {
+                    outcome.failed.append({item, moved.result.error().description});
+                    // The sentence names the item and the reason.
+                    writeError(ReportWriter::printable(moved.result.error().description));
+                }
+            });
         extras.trash = std::move(outcome);
         stopSignal = StopSignalsHeld::received();
     }

@@ -37,7 +37,8 @@ namespace FileHelper {
 // The item's own modification time (a final link is not followed).
 [[nodiscard]] std::expected<QDateTime, FsError> itemModifyDate(const QString &path);
 // The modification time in attributes read with lstat or fstat, as
-// itemModifyDate gives it.
+// itemModifyDate gives it: FileTime::modifyMSecsOf, the time a planned move
+// to the Trash is checked against.
 [[nodiscard]] QDateTime modifyDateOf(const struct stat &attributes);
 
 // The real user's developer folder, ending with "/": the home folder, cut

@@ -95,14 +95,14 @@ public:
     void sortGroups();
 
     // The change of state after `path` was moved to the Trash (see
-    // moveItemToTrash): the first item with that path leaves the analysis
+    // TrashService): the first item with that path leaves the analysis
     // (and the first group with its label) and the totals are recomputed;
     // counts, order and empty groups stay. A path equal byte for byte wins
     // over one equal only up to Unicode normalisation: on disk those are two
     // items. False when no item has that path.
     bool removeTrashedItem(const QString &path);
     // The change of state after `item`, taken out by removeTrashedItem, was
-    // put back from the Trash (see restoreItemFromTrash): it goes back into
+    // put back from the Trash (see TrashService::undoLastBatch): it goes back into
     // items() at the place it left when that still keeps the largest-first
     // order, else after the items of its size and larger; into the first
     // group with its label at its old place there (at the end when that is

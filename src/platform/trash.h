@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <expected>
+#include <optional>
 
 // Why an item could not be moved to the Trash.
 struct TrashError {
@@ -46,15 +47,19 @@ struct TrashedItem {
 // "/" one step at a time (SafeResolve), with no link at all below `within`,
 // and when the entry there is no longer that object (replaced, or its folder
 // exchanged since it was looked at) nothing is moved and the reason says it
-// changed.
+// changed. With `expectedModifyMSecs`, the entry's own modification time
+// (FileTime::modifyMSecsOf) must also still be that, or nothing is moved and
+// the reason says it was modified since: a move planned earlier takes only
+// what was planned.
 //
 // Linux: the freedesktop.org Trash, done in trash_linux.cpp ($XDG_DATA_HOME/Trash,
 // or the top-directory trash of the item's own file system; the .trashinfo is
 // written and flushed before the item moves).
 // macOS: the system Trash, by QFile::moveToTrash in trash_portable.cpp, which
 // the portable flavour of the build (BRUSHWICK_PORTABLE) uses on Linux too.
-[[nodiscard]] std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
-                                                                 const QString &within);
+[[nodiscard]] std::expected<TrashedItem, TrashError>
+moveToTrash(const QString &path, const FileIdentity &expected, const QString &within,
+            std::optional<qint64> expectedModifyMSecs = std::nullopt);
 
 // Why a put-back failed.
 struct RestoreError {

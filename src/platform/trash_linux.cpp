@@ -11,6 +11,7 @@
 
 #include "platform/trash.h"
 
+#include "platform/filetime.h"
 #include "platform/missingfolder.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
@@ -164,6 +165,11 @@ Failure changedFailure()
     return {ESTALE, QStringLiteral("it changed since it was analysed")};
 }
 
+Failure modifiedFailure()
+{
+    return {ESTALE, QStringLiteral("it was modified since it was planned")};
+}
+
 // Why the item's folder could not be reached step by step.
 Failure reachFailure(const SafeResolve::Failure &failure)
 {
@@ -200,7 +206,8 @@ struct Moved {
     QByteArray recordedPath;
 };
 
-std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected, const QByteArray &within)
+std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdentity &expected, const QByteArray &within,
+                                        std::optional<qint64> expectedModifyMSecs)
 {
     const auto item = TrashText::splitItemPath(bytes);
     if (!item)
@@ -224,6 +231,8 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
     // now, or its folder is another one than before.
     if (FileIdentity{quint64(itemStat.st_dev), quint64(itemStat.st_ino)} != expected)
         return std::unexpected(changedFailure());
+    if (expectedModifyMSecs && FileTime::modifyMSecsOf(itemStat) != *expectedModifyMSecs)
+        return std::unexpected(modifiedFailure());
     // The folder's device, not the item's: a rename stays within the
     // folder's mount, and on overlay file systems plain files report the
     // device of the layer below.
@@ -423,11 +432,11 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
 } // namespace
 
 std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
-                                                   const QString &within)
+                                                   const QString &within, std::optional<qint64> expectedModifyMSecs)
 {
     // Qt's own QFile::moveToTrash is not used here: with no ~/.local/share it
     // moves the item into the current folder and reports success.
-    const auto moved = trashItem(PathCodec::encode(path), expected, PathCodec::encode(within));
+    const auto moved = trashItem(PathCodec::encode(path), expected, PathCodec::encode(within), expectedModifyMSecs);
     if (!moved)
         return std::unexpected(trashError(path, moved.error().code, moved.error().reason));
     return TrashedItem{path,

@@ -3,6 +3,7 @@
 #include "platform/trash.h"
 
 #include "platform/exclusiverename.h"
+#include "platform/filetime.h"
 #include "platform/missingfolder.h"
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
@@ -25,6 +26,16 @@ std::optional<FileIdentity> identityAt(int folder, const char *name)
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// The entry's own attributes, its identity and modification time; none when
+// they cannot be read (errno says why).
+std::optional<struct stat> attributesAt(int folder, const char *name)
+{
+    struct stat st{};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return st;
 }
 
 // The folder part and the name of an absolute path; none when the path does
@@ -79,7 +90,7 @@ std::expected<UniqueFd, std::pair<int, QString>> reachFolder(const QByteArray &f
 } // namespace
 
 std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const FileIdentity &expected,
-                                                   const QString &within)
+                                                   const QString &within, std::optional<qint64> expectedModifyMSecs)
 {
     // The system moves by path, so the check comes just before it: the
     // folder reached step by step, and the object there the one measured.
@@ -90,13 +101,15 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
     const auto folder = reachFolder(split->folder, PathCodec::encode(within));
     if (!folder)
         return std::unexpected(trashError(path, folder.error().first, folder.error().second));
-    const auto seen = identityAt(folder->get(), split->name.constData());
+    const auto seen = attributesAt(folder->get(), split->name.constData());
     if (!seen) {
         const int code = errno;
         return std::unexpected(trashError(path, code, SystemError::englishText(code)));
     }
-    if (*seen != expected)
+    if (FileIdentity{quint64(seen->st_dev), quint64(seen->st_ino)} != expected)
         return std::unexpected(trashError(path, ESTALE, QStringLiteral("it changed since it was analysed")));
+    if (expectedModifyMSecs && FileTime::modifyMSecsOf(*seen) != *expectedModifyMSecs)
+        return std::unexpected(trashError(path, ESTALE, QStringLiteral("it was modified since it was planned")));
 
     QFile file(path);
     if (!file.moveToTrash()) {

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The toolkit's default padding above and below the category summary.
@@ -109,7 +111,7 @@ MainWindowView::MainWindowView(AppData &data, DeveloperFolderAccess &folderAcces
     m_undoAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_undoAction, &QAction::triggered, this, &MainWindowView::undoLastMove);
     addAction(m_undoAction);
-    connect(&m_history, &TrashHistory::changed, this, &MainWindowView::updateUndoAction);
+    connect(&m_trash, &TrashService::changed, this, &MainWindowView::updateUndoAction);
 
     m_pages->addWidget(m_welcomePage);
     m_pages->addWidget(m_categoryPage);
@@ -152,21 +154,27 @@ void MainWindowView::scheduleRefresh()
 
 void MainWindowView::undoLastMove()
 {
-    if (m_history.isEmpty())
+    const auto outcomes = m_trash.undoLastBatch();
+    if (!outcomes || outcomes->isEmpty())
         return;
-    const auto result = m_history.undoLast();
-    if (!result)
-        return;
-    const QString &name = result->item.displayName;
-    if (result->outcome) {
-        m_undoBar->showMessage(localized(QStringLiteral("undo.put_back"), name));
+    // The reason in full goes where the move's failures go.
+    const TrashService::UndoOutcome *failed = nullptr;
+    for (const TrashService::UndoOutcome &outcome : std::as_const(*outcomes)) {
+        if (outcome.result)
+            continue;
+        Console::writeLine(outcome.result.error().error.description);
+        Console::writeLine(outcome.result.error().error.fullDescription);
+        if (!failed)
+            failed = &outcome;
+    }
+    // A row's button moves one item, so its Undo has one outcome; of a
+    // larger batch the bar names the first item that did not come back.
+    if (!failed) {
+        m_undoBar->showMessage(localized(QStringLiteral("undo.put_back"), outcomes->constFirst().item.displayName));
         return;
     }
-    // The reason in full goes where the move's failures go.
-    const RestoreError &error = result->outcome.error();
-    Console::writeLine(error.error.description);
-    Console::writeLine(error.error.fullDescription);
-    switch (error.kind) {
+    const QString &name = failed->item.displayName;
+    switch (failed->result.error().kind) {
     case RestoreError::Kind::taken:
         m_undoBar->showMessage(localized(QStringLiteral("undo.taken"), name));
         break;
@@ -184,7 +192,7 @@ void MainWindowView::undoLastMove()
 
 void MainWindowView::updateUndoAction()
 {
-    m_undoAction->setEnabled(m_data.selectedGroup() && !m_history.isEmpty());
+    m_undoAction->setEnabled(m_data.selectedGroup() && m_trash.canUndo());
 }
 
 void MainWindowView::refresh()
@@ -194,7 +202,7 @@ void MainWindowView::refresh()
     // short run may start and end before this refresh.
     if (m_data.runGeneration() != m_shownRun) {
         m_shownRun = m_data.runGeneration();
-        m_history.clear();
+        m_trash.clear();
         m_undoBar->hide();
     }
 
@@ -211,7 +219,7 @@ void MainWindowView::refresh()
         if (selected) {
             m_summaryLabel->setText(localized(titleAndSummaryKey(selected->group()).summaryKey));
             m_resultsView = new ResultsTableView(*selected);
-            m_resultsView->setTrashHistory(&m_history);
+            m_resultsView->setTrashService(&m_trash);
             connect(m_resultsView, &ResultsTableView::itemMovedToTrash, m_undoBar,
                     [this](const AnalysisItem &item) { m_undoBar->showMoved(item.displayName); });
             m_resultsBackground->layout()->addWidget(m_resultsView);

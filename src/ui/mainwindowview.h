@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/trashhistory.h"
+#include "model/trashservice.h"
 #include "ui/deferredrefresh.h"
 
 #include <QWidget>
@@ -54,11 +54,12 @@ public:
     // The results of the category shown; null on the welcome page.
     [[nodiscard]] ResultsTableView *resultsView() const { return m_resultsView; }
 
-    // The moves to the Trash of this run, most recent last; Undo (the bar's
-    // button, or the platform's Undo key while a category is shown) puts
-    // the most recent back. A new run forgets them: its lists no longer
-    // hold the places they were taken from.
-    [[nodiscard]] TrashHistory &trashHistory() { return m_history; }
+    // What moves items to the Trash and keeps this run's moves, in batches
+    // (a row's button moves a batch of one); Undo (the bar's button, or the
+    // platform's Undo key while a category is shown) puts the most recent
+    // batch back. A new run forgets them: its lists no longer hold the
+    // places they were taken from.
+    [[nodiscard]] TrashService &trashService() { return m_trash; }
     [[nodiscard]] UndoBar *undoBar() const { return m_undoBar; }
     [[nodiscard]] QAction *undoAction() const { return m_undoAction; }
     void undoLastMove();
@@ -82,7 +83,7 @@ private:
     QWidget *m_resultsBackground = nullptr;
     ResultsTableView *m_resultsView = nullptr;
     const Analysis *m_shownAnalysis = nullptr;
-    TrashHistory m_history;
+    TrashService m_trash;
     UndoBar *m_undoBar = nullptr;
     QAction *m_undoAction = nullptr;
     quint64 m_shownRun = 0;

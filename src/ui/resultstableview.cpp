@@ -1,8 +1,7 @@
 #include "ui/resultstableview.h"
 
 #include "model/analysis.h"
-#include "model/itemtrash.h"
-#include "model/trashhistory.h"
+#include "model/trashservice.h"
 #include "platform/console.h"
 #include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
@@ -183,19 +182,17 @@ void ResultsTableView::trashItem(const QString &path)
 
 bool ResultsTableView::trashItem(const AnalysisItem &item)
 {
-    // As the analysis holds it, to be put back as it was.
-    const qsizetype index = m_analysis.indexOfPath(item.path);
-    const AnalysisItem held = index >= 0 ? m_analysis.items().at(index) : item;
-    const auto moved = moveItemToTrash(m_analysis, item);
-    if (!moved) {
+    TrashService unkept;
+    TrashService &trash = m_trash ? *m_trash : unkept;
+    const QList<TrashService::MoveOutcome> outcomes = trash.moveBatch({TrashService::Request{&m_analysis, item}});
+    const TrashService::MoveOutcome &moved = outcomes.constFirst();
+    if (!moved.result) {
         // Reported on standard output only; the list stays as it is and the
         // button can be pressed again.
-        Console::writeLine(moved.error().description);
-        Console::writeLine(moved.error().fullDescription);
+        Console::writeLine(moved.result.error().description);
+        Console::writeLine(moved.result.error().fullDescription);
         return false;
     }
-    if (m_history)
-        m_history->record(m_analysis, held, *moved);
-    Q_EMIT itemMovedToTrash(held);
+    Q_EMIT itemMovedToTrash(moved.item);
     return true;
 }

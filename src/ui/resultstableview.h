@@ -10,7 +10,7 @@ class QListView;
 class QMouseEvent;
 class ResultsListView;
 class ResultsModel;
-class TrashHistory;
+class TrashService;
 
 // One category's results: a list of its items, in sections per group when it
 // has groups, each row with a reveal and a trash button. Only the buttons
@@ -39,8 +39,9 @@ public:
     void trashItem(const QString &path);
     // The same for a row's own copy of its item, as it was shown; true when it moved.
     bool trashItem(const AnalysisItem &item);
-    // Where moves are kept for Undo; not owned. Without one, nothing is kept.
-    void setTrashHistory(TrashHistory *history) { m_history = history; }
+    // What moves items and keeps the moves for Undo; not owned. Without
+    // one, items still move but nothing is kept.
+    void setTrashService(TrashService *service) { m_trash = service; }
 
     // What a press of a row's button does, however it was pressed.
     void pressButton(const AnalysisItem &item, ItemRow::Button button);
@@ -79,7 +80,7 @@ private:
     ResultsModel *m_model;
     ItemRow *m_delegate;
     ResultsListView *m_list;
-    TrashHistory *m_history = nullptr;
+    TrashService *m_trash = nullptr;
     // The button held down: its item, kept by value, and which button.
     std::optional<AnalysisItem> m_pressedItem;
     ItemRow::Button m_pressedButton = ItemRow::Button::none;
