@@ -6,7 +6,7 @@
 // could select, and move to the Trash, more than was asked for.
 
 #include "cli/reportoptions.h"
-#include "cli/selection.h"
+#include "model/selection.h"
 #include "platform/pathcodec.h"
 
 #include <algorithm>

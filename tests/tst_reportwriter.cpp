@@ -3,7 +3,7 @@
 
 #include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
-#include "cli/selection.h"
+#include "model/selection.h"
 #include "platform/pathcodec.h"
 
 #include <QTest>

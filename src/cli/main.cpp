@@ -6,12 +6,12 @@
 
 #include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
-#include "cli/selection.h"
 #include "files/filehelper.h"
 #include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "model/itemtrash.h"
+#include "model/selection.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
 #include "platform/pathcodec.h"

@@ -1,4 +1,4 @@
-#include "cli/selection.h"
+#include "model/selection.h"
 
 #include "model/appdata.h"
 
