@@ -1,12 +1,15 @@
 #include "model/selection.h"
 
 #include "model/appdata.h"
+#include "model/textequality.h"
 
 #include <QRegularExpression>
-
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <map>
 
 namespace Selection {
 
@@ -27,15 +30,83 @@ bool matches(const Filter &filter, AnalysisGroup group, const AnalysisItem &item
     return true;
 }
 
+namespace {
+
+// Whether the filter protects `item` from every rule. Nothing does yet;
+// kept apart so that keepNewest never counts a protected item among the
+// newest.
+bool isPinned(const Filter &filter, const AnalysisItem &item)
+{
+    Q_UNUSED(filter);
+    Q_UNUSED(item);
+    return false;
+}
+
+// An item's section: its group label as groups compare it, or none.
+using Section = std::optional<QString>;
+
+Section sectionOf(const AnalysisItem &item)
+{
+    if (!item.groupLabel)
+        return std::nullopt;
+    return normalizedForComparison(*item.groupLabel);
+}
+
+// For each section, the date an item must be strictly older than to leave
+// `keep` newer ones: the keep-th newest date of those counted. No entry for
+// a section that counts no more than `keep` items: none of them goes.
+std::map<Section, QDateTime> keepNewestLimits(const Filter &filter, const QList<AnalysisItem> &items, qint64 keep)
+{
+    std::map<Section, QList<QDateTime>> dates;
+    for (const auto &item : items) {
+        if (!item.modifyDateKnown || isPinned(filter, item))
+            continue;
+        dates[sectionOf(item)].append(item.modifyDate);
+    }
+    std::map<Section, QDateTime> limits;
+    for (auto &[section, sectionDates] : dates) {
+        if (sectionDates.size() <= keep)
+            continue;
+        const auto nth = sectionDates.begin() + (keep - 1);
+        std::nth_element(sectionDates.begin(), nth, sectionDates.end(), std::greater<>());
+        limits.emplace(section, *nth);
+    }
+    return limits;
+}
+
+} // namespace
+
+QList<AnalysisItem> selectInCategory(const Filter &filter, AnalysisGroup group, const QList<AnalysisItem> &items,
+                                     const QDateTime &now)
+{
+    std::map<Section, QDateTime> limits;
+    if (filter.keepNewest) {
+        // Fewer than one would keep nothing; one is the least a caller may mean.
+        Q_ASSERT(*filter.keepNewest >= 1);
+        limits = keepNewestLimits(filter, items, std::max<qint64>(*filter.keepNewest, 1));
+    }
+    QList<AnalysisItem> selected;
+    for (const auto &item : items) {
+        if (!matches(filter, group, item, now))
+            continue;
+        if (filter.keepNewest) {
+            const auto limit = limits.find(sectionOf(item));
+            // Strictly older than the keep-th newest: at least that many are newer.
+            if (limit == limits.end() || !(item.modifyDate < limit->second))
+                continue;
+        }
+        selected.append(item);
+    }
+    return selected;
+}
+
 QList<Entry> select(const AppData &data, const Filter &filter, const QDateTime &now)
 {
     QList<Entry> selected;
     for (const auto &root : data.categoryRoots()) {
         const AnalysisGroup group = root.analysis->group();
-        for (const auto &item : root.analysis->items()) {
-            if (matches(filter, group, item, now))
-                selected.append({root.analysis, item});
-        }
+        for (auto &item : selectInCategory(filter, group, root.analysis->items(), now))
+            selected.append({root.analysis, std::move(item)});
     }
     return selected;
 }
