@@ -1,12 +1,14 @@
 // The report's command line. The input is the arguments, split at NUL bytes
 // (no argument can hold one) and decoded as the program decodes them.
 // Whatever they are, the result is a run, help, the version or a one-line
-// error, and never a run the options forbid. Sizes and days are read from
-// ASCII only, and to the values worked out here another way: anything else
-// could select, and move to the Trash, more than was asked for.
+// error, and never a run the options forbid: --trash only beside an option
+// that picks items, as read here from the raw arguments. Sizes, days and
+// counts are read from ASCII only, and to the values worked out here another
+// way: anything else could select, and move to the Trash, more than was
+// asked for.
 
 #include "cli/reportoptions.h"
-#include "cli/selection.h"
+#include "model/selection.h"
 #include "platform/pathcodec.h"
 
 #include <algorithm>
@@ -142,6 +144,61 @@ void checkDays(const QString &argument, std::string_view bytes)
         fail(parsed ? "days read as another value, or from what is not a number" : "days refused", argument, bytes);
 }
 
+void checkKeepNewest(const QString &argument, std::string_view bytes)
+{
+    const std::optional<qint64> parsed = ReportCommandLine::parseKeepNewest(argument);
+    const auto value = digitsValue(argument);
+    std::optional<qint64> expected;
+    if (value && *value >= 1 && *value <= Wide(ReportCommandLine::kMaxKeepNewest))
+        expected = qint64(*value);
+    if (parsed != expected)
+        fail(parsed ? "a count read as another value, or from what is not a number" : "a count refused", argument,
+             bytes);
+}
+
+// The report's long options, by whether they take a value, and those that
+// pick items by themselves. A new option goes here, or every run that
+// gives it fails below.
+constexpr std::u16string_view kValueOptions[] = {u"category",    u"older-than", u"larger-than",
+                                                 u"keep-newest", u"pin",        u"unpin"};
+constexpr std::u16string_view kFlagOptions[] = {u"help", u"version", u"json", u"print0", u"stale", u"trash", u"pins"};
+constexpr std::u16string_view kPickingOptions[] = {u"category", u"older-than", u"larger-than", u"keep-newest",
+                                                   u"stale"};
+
+bool listed(std::u16string_view name, const auto &names)
+{
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Whether the arguments of an accepted command line give an option that
+// picks items, read as the parser reads them: "--" alone ends the options;
+// a long option is "--name" or "--name=value", and one that takes a value
+// without "=" takes the next argument as it is, "--" or an option name
+// alike; "-" alone is a folder, and other single-dash arguments are the
+// letters of -h and -v, which take no value. No value when an option is
+// one this reading does not know.
+std::optional<bool> argumentsPickItems(const QStringList &arguments)
+{
+    bool picks = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == u"--")
+            break;
+        if (!argument.startsWith(u"--"))
+            continue;
+        const qsizetype equals = argument.indexOf(u'=');
+        const QStringView name = QStringView(argument).sliced(2, (equals < 0 ? argument.size() : equals) - 2);
+        const std::u16string_view key(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
+        const bool takesValue = listed(key, kValueOptions);
+        if (!takesValue && !listed(key, kFlagOptions))
+            return std::nullopt;
+        picks = picks || listed(key, kPickingOptions);
+        if (takesValue && equals < 0)
+            ++i;
+    }
+    return picks;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -155,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString argument = PathCodec::decode(bytes.substr(start, end - start));
         checkSize(argument, bytes);
         checkDays(argument, bytes);
+        checkKeepNewest(argument, bytes);
         arguments.append(argument);
         start = end + 1;
     }
@@ -163,8 +221,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     switch (parsed.action) {
     case ReportCommandLine::Parsed::Action::run: {
         const ReportOptions &options = parsed.options;
-        if (options.trash && !options.hasFilter())
-            fail("--trash accepted without a filter", {}, bytes);
+        const std::optional<bool> picks = argumentsPickItems(arguments);
+        if (!picks)
+            fail("an accepted option the oracle does not know", {}, bytes);
+        if (options.trash && !*picks)
+            fail("--trash accepted without an option that picks items", {}, bytes);
+        // The guard's own question, answered the same way.
+        if (options.picksItems() != *picks)
+            fail(*picks ? "an option that picks items is not counted" : "a picking rule out of nothing", {}, bytes);
+        if (options.filter.keepNewest && *options.filter.keepNewest < 1)
+            fail("--keep-newest accepted below 1", {}, bytes);
         if (options.print0 && options.json)
             fail("--print0 accepted with --json", {}, bytes);
         if (options.print0 && options.trash)

@@ -1,9 +1,9 @@
 // Pins: the paths the user keeps, as given, as stored in the user defaults,
 // and as every selection honours them.
 
-#include "cli/selection.h"
 #include "model/appdata.h"
 #include "model/pins.h"
+#include "model/selection.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
 #include "platform/queues.h"

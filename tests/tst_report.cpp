@@ -28,6 +28,7 @@
 #include <functional>
 #include <grp.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -39,10 +40,10 @@ struct Result {
     int signal = 0; // the signal that ended the process, if one did
 };
 
-// Sets a file's or folder's modification time to `days` days ago.
-void setAge(const QString &path, int days)
+// Sets a file's or folder's modification time to `days` days before `from`.
+void setAge(const QString &path, int days, time_t from = ::time(nullptr))
 {
-    const struct timespec now = {::time(nullptr) - days * 24 * 60 * 60, 0};
+    const struct timespec now = {from - days * 24 * 60 * 60, 0};
     const struct timespec times[2] = {now, now};
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
 }
@@ -705,7 +706,18 @@ private Q_SLOTS:
         QTest::newRow("size without unit") << QStringList{"--larger-than", "1.5"} << 2 << "not \"1.5\"";
         QTest::newRow("size too large") << QStringList{"--larger-than", "20000000T"} << 2 << "not \"20000000T\"";
         QTest::newRow("hostile value escaped") << QStringList{"--larger-than", "\x1b[31m"} << 2 << "not \"\\x1b[31m\"";
-        QTest::newRow("trash without filter") << QStringList{"--trash", m_developer} << 2 << "--trash needs a filter";
+        QTest::newRow("trash without filter")
+            << QStringList{"--trash", m_developer} << 2
+            << "--trash needs a filter that selects items (--category, --older-than, --larger-than, --stale or "
+               "--keep-newest)";
+        QTest::newRow("keep none") << QStringList{"--keep-newest", "0"} << 2
+                                   << "--keep-newest takes a whole number from 1 to 1000000, not \"0\"";
+        QTest::newRow("keep a fraction") << QStringList{"--keep-newest=1.5"} << 2 << "not \"1.5\"";
+        QTest::newRow("keep too many") << QStringList{"--keep-newest", "1000001"} << 2 << "not \"1000001\"";
+        QTest::newRow("keep given twice")
+            << QStringList{"--keep-newest", "2", "--keep-newest", "2"} << 2 << "--keep-newest can be given only once";
+        QTest::newRow("keep without a value")
+            << QStringList{"--keep-newest"} << 2 << "Missing value after '--keep-newest'";
         QTest::newRow("print0 with json") << QStringList{"--print0", "--json"} << 2 << "cannot be combined";
         QTest::newRow("print0 with trash")
             << QStringList{"--print0", "--trash", "--stale"} << 2 << "cannot be combined";
@@ -995,6 +1007,55 @@ private Q_SLOTS:
         QVERIFY(lister.waitForFinished(60000));
         const QString listed = QString::fromUtf8(lister.readAllStandardOutput());
         QVERIFY2(listed.contains(" " + movable + "\n") && !listed.contains(pinned), qPrintable(listed));
+    }
+
+    // --keep-newest end to end: the two newest of each platform stay, and
+    // so do items dated like the second newest; the rest of the category
+    // goes to the Trash, and a second run finds nothing more to move.
+    void trashKeepingNewest()
+    {
+        const QString developer = m_dir.filePath("KeepNewest/Dev");
+        const QString ios = developer + "/Xcode/iOS DeviceSupport/";
+        const QString watch = developer + "/Xcode/watchOS DeviceSupport/";
+        const QString archives = developer + "/Xcode/Archives/";
+        // Platform folders, versions and ages in days; equal ages are equal to the second.
+        const QList<std::tuple<QString, QString, int>> items = {
+            {ios, "16.0", 90},  {ios, "16.1", 60},
+            {ios, "16.2", 30},  {ios, "16.4", 10},
+            {ios, "17.0", 1},   {watch, "9.0", 50},
+            {watch, "9.1", 20}, {watch, "9.2", 20},
+            {watch, "9.3", 5},  {archives, "2026-01-02", 300},
+        };
+        for (const auto &[folder, name, days] : items)
+            Fixture::writeFile(folder + name + "/f", 100);
+        const time_t now = ::time(nullptr);
+        for (const auto &[folder, name, days] : items)
+            setAge(folder + name, days, now);
+        const QString home = freshHome();
+        const QStringList arguments{"--json", "--category", "deviceSupport", "--keep-newest",
+                                    "2",      "--trash",    developer};
+
+        const Result r = run(arguments, home);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        // Items of one size come in the order they were found.
+        QStringList trashed = names(result.value("trashed").toArray());
+        trashed.sort();
+        QCOMPARE(trashed, (QStringList{"16.0", "16.1", "16.2", "9.0"}));
+        QCOMPARE(result.value("trashFailed").toArray(), QJsonArray());
+        QCOMPARE(result.value("selection").toObject().value("paths").toArray(), QJsonArray());
+        QStringList left;
+        for (const auto &value : category(result, "deviceSupport").value("items").toArray())
+            left << value.toObject().value("path").toString().section('/', -1);
+        left.sort();
+        QCOMPARE(left, (QStringList{"16.4", "17.0", "9.1", "9.2", "9.3"}));
+        for (const char *name : {"16.0", "16.1", "16.2", "9.0"})
+            QVERIFY2(QFile::exists(home + "/.local/share/Trash/files/" + name + "/f"), name);
+        QVERIFY(QFile::exists(archives + "2026-01-02/f"));
+
+        const Result again = run(arguments, home);
+        QVERIFY2(again.exitCode == 0, again.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(again.out).object().value("trashed").toArray(), QJsonArray());
     }
 
     // Build folders on a volume of their own: moved items go to that

@@ -3,9 +3,9 @@
 
 #include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
-#include "cli/selection.h"
 #include "model/appdata.h"
 #include "model/formatting.h"
+#include "model/selection.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
 
@@ -90,6 +90,66 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(std::optional<qint64>, days);
         QCOMPARE(ReportCommandLine::parseDays(text), days);
+    }
+
+    // The same digits, from 1: keeping none would be no rule of its own.
+    void keepNewestCount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<qint64>>("count");
+        const std::optional<qint64> refused;
+        QTest::newRow("one") << "1" << std::optional<qint64>(1);
+        QTest::newRow("leading zeros") << "002" << std::optional<qint64>(2);
+        QTest::newRow("zero") << "0" << refused;
+        QTest::newRow("largest") << QString::number(ReportCommandLine::kMaxKeepNewest)
+                                 << std::optional(ReportCommandLine::kMaxKeepNewest);
+        QTest::newRow("beyond the largest") << QString::number(ReportCommandLine::kMaxKeepNewest + 1) << refused;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << refused;
+        QTest::newRow("negative") << "-1" << refused;
+        QTest::newRow("trailing newline") << "2\n" << refused;
+        QTest::newRow("fullwidth digit") << QStringLiteral("\uFF12") << refused;
+    }
+    void keepNewestCount()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<qint64>, count);
+        QCOMPARE(ReportCommandLine::parseKeepNewest(text), count);
+    }
+
+    // --trash is accepted only beside an option that picks items by itself,
+    // whichever way it is spelled; the others leave every item selected.
+    void trashGuard_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("alone") << QStringList{"--trash"} << false;
+        QTest::newRow("with a folder") << QStringList{"--trash", "/d"} << false;
+        QTest::newRow("with output options") << QStringList{"--trash", "--json", "/d"} << false;
+        QTest::newRow("option name as the folder") << QStringList{"--trash", "--", "--stale"} << false;
+        QTest::newRow("category") << QStringList{"--trash", "--category", "archives"} << true;
+        QTest::newRow("category joined") << QStringList{"--category=archives", "--trash"} << true;
+        QTest::newRow("older than") << QStringList{"--older-than", "0", "--trash"} << true;
+        QTest::newRow("larger than") << QStringList{"--larger-than=0", "--trash"} << true;
+        QTest::newRow("stale") << QStringList{"--stale", "--trash"} << true;
+        QTest::newRow("keep newest") << QStringList{"--keep-newest", "1", "--trash"} << true;
+        QTest::newRow("keep newest joined") << QStringList{"--trash", "--keep-newest=3"} << true;
+    }
+    void trashGuard()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, accepted);
+        const auto parsed = ReportCommandLine::parse(QStringList{"brushwick-report"} + arguments);
+        QCOMPARE(parsed.action,
+                 accepted ? ReportCommandLine::Parsed::Action::run : ReportCommandLine::Parsed::Action::error);
+        if (accepted) {
+            QVERIFY(parsed.options.trash);
+            QVERIFY(parsed.options.picksItems());
+        } else {
+            QCOMPARE(parsed.text, "--trash needs a filter that selects items (--category, --older-than, "
+                                  "--larger-than, --stale or --keep-newest)");
+        }
+        // The guard on its own, as every option that moves items asks it.
+        QCOMPARE(bool(ReportCommandLine::checkPicksItems(parsed.options, u"--plan")), accepted);
     }
 
     // An item whose size or date could not be read is selected by no filter,

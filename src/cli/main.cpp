@@ -7,12 +7,12 @@
 
 #include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
-#include "cli/selection.h"
 #include "files/filehelper.h"
 #include "files/fserror.h"
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "model/pins.h"
+#include "model/selection.h"
 #include "model/trashservice.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"

@@ -19,9 +19,17 @@ measures every found item and prints the results, largest first. The folder
 is only read, unless --trash is given; nothing is ever deleted.)";
 
 const char kMore[] = R"(
-Filters (--category, --older-than, --larger-than, --stale) select items; they
-combine with AND. With a filter the output adds the selection: its items,
-count and total. The categories' totals stay those of the whole run.
+Filters (--category, --older-than, --larger-than, --stale, --keep-newest)
+select items; they combine with AND. With a filter the output adds the
+selection: its items, count and total. The categories' totals stay those of
+the whole run. Limits are strict: an item exactly DAYS days old, or of
+exactly SIZE, is not selected. Items whose size or date cannot be read are
+never selected.
+
+--keep-newest N keeps the N most recently modified items of each platform's
+device-support files, of each folder of simulator caches, and of each other
+category as a whole; the newest are counted among all of them, whatever the
+other filters say, and items dated like the N-th newest are all kept.
 
 Examples:
   brushwick-report --json > report.json
@@ -34,6 +42,9 @@ Examples:
       select items of more than 1.5 GiB
   brushwick-report --stale
       select the build folders of projects that no longer exist
+  brushwick-report --category deviceSupport --keep-newest 2
+      keep the two newest device-support files of each platform, select
+      the rest
   brushwick-report --older-than 90 --print0 | xargs -0 du -sh
       hand the selected paths to another program
   brushwick-report --stale --trash
@@ -85,9 +96,8 @@ std::expected<std::optional<QString>, QString> singleValue(const QCommandLinePar
     return std::optional<QString>(values.first());
 }
 
-} // namespace
-
-std::optional<qint64> parseDays(QStringView text)
+// ASCII digits with nothing around them, from `least` to `most`.
+std::optional<qint64> parseWholeNumber(QStringView text, qint64 least, qint64 most)
 {
     // Anchored at the very end: "$" would also match before a final newline.
     static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
@@ -95,9 +105,31 @@ std::optional<qint64> parseDays(QStringView text)
         return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
-    if (!ok || value > kMaxDays)
+    if (!ok || value < least || value > most)
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<qint64> parseDays(QStringView text)
+{
+    return parseWholeNumber(text, 0, kMaxDays);
+}
+
+std::optional<qint64> parseKeepNewest(QStringView text)
+{
+    return parseWholeNumber(text, 1, kMaxKeepNewest);
+}
+
+std::expected<void, QString> checkPicksItems(const ReportOptions &options, QStringView option)
+{
+    // Never a whole developer folder by accident.
+    if (options.picksItems())
+        return {};
+    return std::unexpected(QStringLiteral("%1 needs a filter that selects items (--category, --older-than, "
+                                          "--larger-than, --stale or --keep-newest)")
+                               .arg(option));
 }
 
 Parsed parse(const QStringList &arguments)
@@ -124,20 +156,27 @@ Parsed parse(const QStringList &arguments)
         QStringLiteral("GROUP"));
     const QCommandLineOption olderThan(
         QStringLiteral("older-than"),
-        QStringLiteral("Select items modified more than DAYS days (of 24 hours) ago; a whole number."),
+        QStringLiteral("Select items modified more than DAYS days (of 24 hours) before the run started; a whole "
+                       "number. An item exactly DAYS days old is not selected."),
         QStringLiteral("DAYS"));
     const QCommandLineOption largerThan(
         QStringLiteral("larger-than"),
-        QStringLiteral("Select items of more than SIZE: bytes, or a number with K, M, G or T for KiB, MiB, GiB "
-                       "or TiB as sizes are printed (500M, 1.5G)."),
+        QStringLiteral("Select items of more than SIZE (one of exactly SIZE is not): bytes, or a number with K, "
+                       "M, G or T for KiB, MiB, GiB or TiB as sizes are printed (500M, 1.5G; 5M is 5242880 bytes)."),
         QStringLiteral("SIZE"));
+    const QCommandLineOption keepNewest(
+        QStringLiteral("keep-newest"),
+        QStringLiteral("Select all but the N most recently modified items of each platform (Device Support), "
+                       "folder (Caches) or other category; a whole number from 1. Items dated like the N-th "
+                       "newest are all kept."),
+        QStringLiteral("N"));
     const QCommandLineOption stale(QStringLiteral("stale"),
                                    QStringLiteral("Select the build folders (DerivedData) whose project, named by "
                                                   "\"WorkspacePath\" in the folder's info.plist, is known to be "
                                                   "deleted: missing from a folder that is still there."));
     const QCommandLineOption trash(QStringLiteral("trash"),
                                    QStringLiteral("Move every selected item to the Trash, one at a time, then print "
-                                                  "the state after the moves. Needs a filter."));
+                                                  "the state after the moves. Needs a filter that selects items."));
     const QCommandLineOption pin(QStringLiteral("pin"),
                                  QStringLiteral("Pin the item at PATH, absolute or relative to the developer folder, "
                                                 "so that no filter ever selects it; repeat for more."),
@@ -148,7 +187,8 @@ Parsed parse(const QStringList &arguments)
     const QCommandLineOption pins(QStringLiteral("pins"),
                                   QStringLiteral("List the pins, relative to the developer folder, one a line (with "
                                                  "--json: {\"pins\": [...]}); after --pin or --unpin, if given."));
-    parser.addOptions({help, version, json, print0, category, olderThan, largerThan, stale, trash, pin, unpin, pins});
+    parser.addOptions(
+        {help, version, json, print0, category, olderThan, largerThan, keepNewest, stale, trash, pin, unpin, pins});
     parser.addPositionalArgument(
         QStringLiteral("DEVELOPER_FOLDER"),
         QStringLiteral("The folder to analyse; it must hold a folder named \"Xcode\". Without it, the folder last "
@@ -204,6 +244,15 @@ Parsed parse(const QStringList &arguments)
             return failure(QStringLiteral("--larger-than takes a size such as 4096, 500M or 1.5G, not \"%1\"")
                                .arg(ReportWriter::printable(**size)));
     }
+    const auto keep = singleValue(parser, keepNewest);
+    if (!keep)
+        return failure(keep.error());
+    if (*keep) {
+        options.filter.keepNewest = parseKeepNewest(**keep);
+        if (!options.filter.keepNewest)
+            return failure(QStringLiteral("--keep-newest takes a whole number from 1 to %1, not \"%2\"")
+                               .arg(QString::number(kMaxKeepNewest), ReportWriter::printable(**keep)));
+    }
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
@@ -222,8 +271,10 @@ Parsed parse(const QStringList &arguments)
     if (!options.pin.isEmpty() && !options.unpin.isEmpty())
         return failure(QStringLiteral("--pin and --unpin cannot be combined"));
     // Never a whole developer folder by accident.
-    if (options.trash && !options.hasFilter())
-        return failure(QStringLiteral("--trash needs a filter (--category, --older-than, --larger-than or --stale)"));
+    if (options.trash) {
+        if (const auto picks = checkPicksItems(options, u"--trash"); !picks)
+            return failure(picks.error());
+    }
     return parsed;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/selection.h"
+#include "model/selection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,7 +31,11 @@ struct ReportOptions {
 
     [[nodiscard]] bool isPinCommand() const { return !pin.isEmpty() || !unpin.isEmpty() || listPins; }
 
+    // Whether the output shows a selection.
     [[nodiscard]] bool hasFilter() const { return !categoryNames.isEmpty() || !filter.isEmpty(); }
+    // Whether a rule picks items (Selection::Filter::picksItems); what moves
+    // items needs one (ReportCommandLine::checkPicksItems).
+    [[nodiscard]] bool picksItems() const { return !categoryNames.isEmpty() || filter.picksItems(); }
 };
 
 namespace ReportCommandLine {
@@ -52,6 +56,19 @@ inline constexpr qint64 kMaxDays = 1'000'000;
 // A number of days given on the command line: ASCII digits with nothing
 // around them, at most kMaxDays. No value otherwise.
 [[nodiscard]] std::optional<qint64> parseDays(QStringView text);
+
+// Keeping more of each section than this is a typing error.
+inline constexpr qint64 kMaxKeepNewest = 1'000'000;
+
+// A number of items to keep given on the command line: ASCII digits with
+// nothing around them, from 1 to kMaxKeepNewest. No value otherwise.
+[[nodiscard]] std::optional<qint64> parseKeepNewest(QStringView text);
+
+// The guard of every option that moves items (`option`, e.g. "--trash"):
+// an error unless `options` has a rule that picks items. Rules that only
+// narrow a selection never count, or with nothing else they would move
+// every other item.
+[[nodiscard]] std::expected<void, QString> checkPicksItems(const ReportOptions &options, QStringView option);
 
 // `arguments` starts with the program's name.
 [[nodiscard]] Parsed parse(const QStringList &arguments);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/selection.h"
+#include "model/selection.h"
 
 #include <QByteArray>
 #include <QList>

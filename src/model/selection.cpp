@@ -1,15 +1,28 @@
-#include "cli/selection.h"
+#include "model/selection.h"
 
 #include "model/appdata.h"
 #include "model/pins.h"
+#include "model/textequality.h"
 
 #include <QRegularExpression>
-
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <map>
 
 namespace Selection {
+
+namespace {
+
+// Pinned items are never selected and never take one of the newest places.
+bool isPinned(const Filter &filter, const AnalysisItem &item)
+{
+    return Pins::isPinned(filter.pins, item);
+}
+
+} // namespace
 
 bool matches(const Filter &filter, AnalysisGroup group, const AnalysisItem &item, const QDateTime &now)
 {
@@ -17,7 +30,7 @@ bool matches(const Filter &filter, AnalysisGroup group, const AnalysisItem &item
     // filter picks it, lest an unknown be moved to the Trash.
     if (!item.sizeKnown || !item.modifyDateKnown)
         return false;
-    if (Pins::isPinned(filter.pins, item))
+    if (isPinned(filter, item))
         return false;
     if (!filter.categories.isEmpty() && !filter.categories.contains(group))
         return false;
@@ -30,15 +43,73 @@ bool matches(const Filter &filter, AnalysisGroup group, const AnalysisItem &item
     return true;
 }
 
+namespace {
+
+// An item's section: its group label as groups compare it, or none.
+using Section = std::optional<QString>;
+
+Section sectionOf(const AnalysisItem &item)
+{
+    if (!item.groupLabel)
+        return std::nullopt;
+    return normalizedForComparison(*item.groupLabel);
+}
+
+// For each section, the date an item must be strictly older than to leave
+// `keep` newer ones: the keep-th newest date of those counted. No entry for
+// a section that counts no more than `keep` items: none of them goes.
+std::map<Section, QDateTime> keepNewestLimits(const Filter &filter, const QList<AnalysisItem> &items, qint64 keep)
+{
+    std::map<Section, QList<QDateTime>> dates;
+    for (const auto &item : items) {
+        if (!item.modifyDateKnown || isPinned(filter, item))
+            continue;
+        dates[sectionOf(item)].append(item.modifyDate);
+    }
+    std::map<Section, QDateTime> limits;
+    for (auto &[section, sectionDates] : dates) {
+        if (sectionDates.size() <= keep)
+            continue;
+        const auto nth = sectionDates.begin() + (keep - 1);
+        std::nth_element(sectionDates.begin(), nth, sectionDates.end(), std::greater<>());
+        limits.emplace(section, *nth);
+    }
+    return limits;
+}
+
+} // namespace
+
+QList<AnalysisItem> selectInCategory(const Filter &filter, AnalysisGroup group, const QList<AnalysisItem> &items,
+                                     const QDateTime &now)
+{
+    std::map<Section, QDateTime> limits;
+    if (filter.keepNewest) {
+        // Fewer than one would keep nothing; one is the least a caller may mean.
+        Q_ASSERT(*filter.keepNewest >= 1);
+        limits = keepNewestLimits(filter, items, std::max<qint64>(*filter.keepNewest, 1));
+    }
+    QList<AnalysisItem> selected;
+    for (const auto &item : items) {
+        if (!matches(filter, group, item, now))
+            continue;
+        if (filter.keepNewest) {
+            const auto limit = limits.find(sectionOf(item));
+            // Strictly older than the keep-th newest: at least that many are newer.
+            if (limit == limits.end() || !(item.modifyDate < limit->second))
+                continue;
+        }
+        selected.append(item);
+    }
+    return selected;
+}
+
 QList<Entry> select(const AppData &data, const Filter &filter, const QDateTime &now)
 {
     QList<Entry> selected;
     for (const auto &root : data.categoryRoots()) {
         const AnalysisGroup group = root.analysis->group();
-        for (const auto &item : root.analysis->items()) {
-            if (matches(filter, group, item, now))
-                selected.append({root.analysis, item});
-        }
+        for (auto &item : selectInCategory(filter, group, root.analysis->items(), now))
+            selected.append({root.analysis, std::move(item)});
     }
     return selected;
 }
