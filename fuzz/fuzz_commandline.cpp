@@ -1,9 +1,9 @@
 // The report's command line. The input is the arguments, split at NUL bytes
 // (no argument can hold one) and decoded as the program decodes them.
 // Whatever they are, the result is a run, help, the version or a one-line
-// error, and never a run the options forbid: --trash only beside an option
-// that picks items, as read here from the raw arguments. Sizes, days and
-// counts are read from ASCII only, and to the values worked out here another
+// error, and never a run the options forbid: --trash and --plan only beside
+// an option that picks items, --apply beside none, as read here from the raw
+// arguments. Sizes, days and counts are read from ASCII only, and to the values worked out here another
 // way: anything else could select, and move to the Trash, more than was
 // asked for.
 
@@ -159,8 +159,8 @@ void checkKeepNewest(const QString &argument, std::string_view bytes)
 // The report's long options, by whether they take a value, and those that
 // pick items by themselves. A new option goes here, or every run that
 // gives it fails below.
-constexpr std::u16string_view kValueOptions[] = {u"category",    u"older-than", u"larger-than",
-                                                 u"keep-newest", u"pin",        u"unpin"};
+constexpr std::u16string_view kValueOptions[] = {u"category", u"older-than", u"larger-than", u"keep-newest", u"pin",
+                                                 u"unpin",    u"plan",       u"apply",       u"max-plan-age"};
 constexpr std::u16string_view kFlagOptions[] = {u"help", u"version", u"json", u"print0", u"stale", u"trash", u"pins"};
 constexpr std::u16string_view kPickingOptions[] = {u"category", u"older-than", u"larger-than", u"keep-newest",
                                                    u"stale"};
@@ -226,6 +226,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("an accepted option the oracle does not know", {}, bytes);
         if (options.trash && !*picks)
             fail("--trash accepted without an option that picks items", {}, bytes);
+        if (options.planFile && !*picks)
+            fail("--plan accepted without an option that picks items", {}, bytes);
+        // A plan is applied as planned: nothing may seem to narrow or widen it.
+        if (options.applyFile && (*picks || options.trash || options.print0 || options.planFile))
+            fail("--apply accepted beside a filter, --trash, --print0 or --plan", {}, bytes);
         // The guard's own question, answered the same way.
         if (options.picksItems() != *picks)
             fail(*picks ? "an option that picks items is not counted" : "a picking rule out of nothing", {}, bytes);

@@ -743,6 +743,21 @@ private Q_SLOTS:
                                          << "holds a \".\" or \"..\" component";
         QTest::newRow("unpin an empty path")
             << QStringList{"--unpin", ""} << 2 << "cannot unpin \"\": the path is empty";
+        QTest::newRow("plan without a filter") << QStringList{"--plan", m_dir.filePath("p.json"), m_developer} << 2
+                                               << "--plan needs a filter that selects items";
+        QTest::newRow("plan with trash") << QStringList{"--plan", "p.json", "--stale", "--trash"} << 2
+                                         << "--plan writes what would move";
+        QTest::newRow("apply with a filter")
+            << QStringList{"--apply", "p.json", "--stale"} << 2 << "--apply moves the plan's items as planned";
+        QTest::newRow("apply with trash") << QStringList{"--apply", "p.json", "--trash", "--stale"} << 2
+                                          << "--apply moves the plan's items as planned";
+        QTest::newRow("plan age without apply")
+            << QStringList{"--max-plan-age", "2", "--stale"} << 2 << "--max-plan-age goes with --apply only";
+        QTest::newRow("plan age of none") << QStringList{"--apply", "p.json", "--max-plan-age", "0"} << 2
+                                          << "--max-plan-age takes a whole number of hours";
+        QTest::newRow("apply a missing file")
+            << QStringList{"--apply", m_dir.filePath("none.json")} << 2 << "none.json cannot be read";
+        QTest::newRow("apply a folder") << QStringList{"--apply", m_dir.path()} << 2 << "is not a file";
     }
     void commandLine()
     {
@@ -759,6 +774,159 @@ private Q_SLOTS:
             QVERIFY2(r.err.startsWith("brushwick-report: ") && r.err.count('\n') == 1, r.err.constData());
             QVERIFY2(QString::fromUtf8(r.err).contains(output), r.err.constData());
         }
+    }
+
+    // A plan moves exactly what was planned: an item that is no longer the
+    // object that was planned is skipped with its reason and left as it is
+    // now, and the others still move.
+    void planThenApply_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unchanged") << "" << "";
+        QTest::newRow("replaced") << "replace" << "it changed since it was analysed";
+        QTest::newRow("renamed") << "rename" << "No such file or directory";
+        QTest::newRow("grown") << "grow" << "it was modified since it was planned";
+        QTest::newRow("swapped for a link") << "link" << "it changed since it was analysed";
+        QTest::newRow("pinned since") << "pin" << "it is pinned";
+    }
+    void planThenApply()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString developer = dir.filePath("Dev");
+        const QString derived = developer + "/Xcode/DerivedData/";
+        for (const char *name : {"Old-1", "Old-2", "New-3"})
+            Fixture::writeFile(derived + name + "/f", 100);
+        setAge(derived + "Old-1", 40);
+        setAge(derived + "Old-2", 50);
+        const QString home = freshHome();
+        const QString plan = dir.filePath("old.json");
+
+        Result r = run({"--json", "--older-than", "30", "--plan", plan, developer}, home);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("plan written to " + plan.toUtf8() + ": 2 items"), r.err.constData());
+        const QJsonObject dry = QJsonDocument::fromJson(r.out).object().value("cleanUp").toObject();
+        QCOMPARE(dry.value("dryRun"), QJsonValue(true));
+        QVERIFY(QFile::exists(derived + "Old-1") && QFile::exists(derived + "Old-2"));
+        // Meanwhile a new old item comes: the plan does not know it, so it stays.
+        Fixture::writeFile(derived + "Later-4/f", 10);
+        setAge(derived + "Later-4", 60);
+
+        const QString target = derived + "Old-1";
+        if (change == "replace") {
+            QVERIFY(QDir(target).removeRecursively());
+            Fixture::writeFile(target + "/f", 100);
+            setAge(target, 40);
+        } else if (change == "rename") {
+            QVERIFY(QDir().rename(target, derived + "Moved-5"));
+        } else if (change == "grow") {
+            Fixture::writeFile(target + "/more", 5000);
+        } else if (change == "link") {
+            QVERIFY(QDir().rename(target, dir.filePath("elsewhere")));
+            QVERIFY(QFile::link(dir.filePath("elsewhere"), target));
+        } else if (change == "pin") {
+            QCOMPARE(run({"--pin", "Xcode/DerivedData/Old-1", developer}, home).exitCode, 0);
+        }
+        const QList<QByteArray> before = change.isEmpty() ? QList<QByteArray>{} : Fixture::treeOf(target.toUtf8());
+
+        r = run({"--json", "--apply", plan}, home);
+        const QJsonObject result = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(result.value("schemaVersion").toInteger(), 2);
+        QCOMPARE(result.value("plan").toObject().value("itemsCount").toInteger(), 2);
+        if (change.isEmpty()) {
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(names(result.value("trashed").toArray()), (QStringList{"Old-2", "Old-1"}));
+            QVERIFY(!QFile::exists(target));
+        } else {
+            QCOMPARE(r.exitCode, 5);
+            QCOMPARE(names(result.value("trashed").toArray()), QStringList{"Old-2"});
+            const QJsonArray skipped = result.value("trashSkipped").toArray();
+            QCOMPARE(skipped.size(), 1);
+            QCOMPARE(skipped[0].toObject().value("path").toString(), target);
+            QVERIFY2(skipped[0].toObject().value("error").toString().contains(reason),
+                     qPrintable(skipped[0].toObject().value("error").toString()));
+            QVERIFY2(r.err.contains(reason.toUtf8()), r.err.constData());
+            // Left exactly as it is now.
+            QCOMPARE(Fixture::treeOf(target.toUtf8()), before);
+        }
+        QCOMPARE(result.value("cleanUp").toObject().value("skipped").toObject().value("itemsCount").toInteger(),
+                 change.isEmpty() ? 0 : 1);
+        QVERIFY(!QFile::exists(derived + "Old-2"));
+        QVERIFY(QFile::exists(home + "/.local/share/Trash/files/Old-2/f"));
+        QVERIFY(QFile::exists(derived + "New-3/f") && QFile::exists(derived + "Later-4/f"));
+        if (change == "rename" || change == "link")
+            QVERIFY(QFile::exists(change == "rename" ? derived + "Moved-5/f" : dir.filePath("elsewhere/f")));
+
+        // The same plan again: everything in it has gone, nothing else moves.
+        r = run({"--apply", plan}, home);
+        QCOMPARE(r.exitCode, 5);
+        QVERIFY(QFile::exists(derived + "New-3/f") && QFile::exists(derived + "Later-4/f"));
+    }
+
+    // A plan file that is not one, or not for now and here, moves nothing.
+    void planRefused_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("truncated") << "truncate" << QStringList{} << "is no plan that can be used: it is not JSON";
+        QTest::newRow("another version") << "version" << QStringList{} << "is no plan that can be used";
+        QTest::newRow("a path escaping the folder") << "escape" << QStringList{} << "is no plan that can be used";
+        QTest::newRow("a duplicate entry") << "duplicate" << QStringList{} << "is no plan that can be used";
+        QTest::newRow("too old") << "age" << QStringList{} << "cannot be applied: it was made at";
+        QTest::newRow("old, but allowed") << "age" << QStringList{"--max-plan-age", "31"} << "";
+        QTest::newRow("another folder") << "" << QStringList{"OTHER"} << "it was made for another developer folder";
+    }
+    void planRefused()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString developer = dir.filePath("Dev");
+        const QString item = developer + "/Xcode/DerivedData/Old-1";
+        Fixture::writeFile(item + "/f", 100);
+        Fixture::writeFile(dir.filePath("Outside/f"), 100);
+        Fixture::makeDir(dir.filePath("Other/Xcode"));
+        setAge(item, 40);
+        const QString home = freshHome();
+        const QString plan = dir.filePath("p.json");
+        QCOMPARE(run({"--older-than", "30", "--plan", plan, developer}, home).exitCode, 0);
+        QByteArray text = Fixture::readBytes(plan.toUtf8());
+        QVERIFY(text.contains("Old-1"));
+        if (edit == "truncate") {
+            text.chop(10);
+        } else if (edit == "version") {
+            text.replace("\"version\": 1", "\"version\": 2");
+        } else if (edit == "escape") {
+            text.replace("Xcode/DerivedData/Old-1", "Xcode/../../Outside");
+        } else if (edit == "duplicate") {
+            const qsizetype start = text.indexOf("{\"path\"");
+            const qsizetype end = text.indexOf('}', start) + 1;
+            text.insert(end, ", " + text.mid(start, end - start));
+        } else if (edit == "age") {
+            const QByteArray created =
+                QDateTime::currentDateTimeUtc().addSecs(-30 * 3600).toString("yyyy-MM-ddThh:mm:ss.zzzZ").toUtf8();
+            const qsizetype at = text.indexOf("\"created\": \"") + 12;
+            text.replace(at, created.size(), created);
+        }
+        Fixture::writeFile(plan, text);
+        for (QString &argument : extra)
+            argument.replace("OTHER", dir.filePath("Other"));
+
+        const Result r = run(QStringList{"--apply", plan} + extra, home);
+        if (message.isEmpty()) {
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY(!QFile::exists(item));
+            return;
+        }
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QVERIFY(QFile::exists(item + "/f") && QFile::exists(dir.filePath("Outside/f")));
+        QVERIFY(!QFile::exists(home + "/.local/share/Trash/files"));
     }
 
     // A folder the user may not read is named as such, not as missing.

@@ -5,6 +5,7 @@
 // it moves the selected items to the Trash, as the window's trash button
 // does, passing pinned items by.
 
+#include "cli/planfile.h"
 #include "cli/reportoptions.h"
 #include "cli/reportwriter.h"
 #include "files/filehelper.h"
@@ -12,7 +13,9 @@
 #include "model/appdata.h"
 #include "model/formatting.h"
 #include "model/pins.h"
+#include "model/plan.h"
 #include "model/selection.h"
+#include "model/sizesum.h"
 #include "model/trashservice.h"
 #include "platform/defaults.h"
 #include "platform/descriptorbudget.h"
@@ -40,6 +43,7 @@ constexpr int kExitOutputFailed = 1;
 constexpr int kExitWrongArguments = 2;
 constexpr int kExitTrashFailed = 3;
 constexpr int kExitDefaultsFailed = 4;
+constexpr int kExitPlanSkipped = 5;
 
 void writeError(const QString &line)
 {
@@ -261,6 +265,161 @@ bool isTerminal(int fd)
     return ::isatty(fd) == 1;
 }
 
+// Whether a move was refused because the entry is no longer the object that
+// was planned: changed, replaced (by a link, say) or gone. Such an item is
+// skipped, not failed: it is left as it is, as the plan's maker would want.
+bool isNoLongerAsPlanned(const TrashError &error)
+{
+    return error.code == ESTALE || error.code == ENOENT || error.code == ENOTDIR || error.code == ELOOP;
+}
+
+// Moves `requests` to the Trash as one batch, in order, with one line on
+// standard error per item and, on a terminal, a progress line. SIGINT,
+// SIGTERM and SIGHUP end the moves between two of them. Returns the signal
+// that stopped them, or 0.
+int moveAsOneBatch(const QList<TrashService::Request> &requests, bool showProgress, bool planned,
+                   ReportWriter::TrashOutcome &outcome)
+{
+    const StopSignalsHeld held;
+    int stopSignal = 0;
+    bool progressShown = false;
+    TrashService trash;
+    trash.moveBatch(
+        requests, [&] { return (stopSignal = StopSignalsHeld::received()) != 0; },
+        [&](qsizetype index, qsizetype count) {
+            if (!showProgress)
+                return;
+            std::fprintf(stderr, "\r\033[KMoving to the Trash: %lld of %lld", static_cast<long long>(index + 1),
+                         static_cast<long long>(count));
+            std::fflush(stderr);
+            progressShown = true;
+        },
+        [&](qsizetype index, const TrashService::MoveOutcome &moved) {
+            if (progressShown) {
+                std::fputs("\r\033[K", stderr);
+                std::fflush(stderr);
+                progressShown = false;
+            }
+            const AnalysisItem &item = requests[index].item;
+            if (moved.result) {
+                outcome.moved.append(item);
+                writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(item.path)));
+            } else if (planned && isNoLongerAsPlanned(moved.result.error())) {
+                outcome.skipped.append({item, moved.result.error().description});
+                writeError(QStringLiteral("skipped, no longer as planned: %1")
+                               .arg(ReportWriter::printable(moved.result.error().description)));
+            } else {
+                outcome.failed.append({item, moved.result.error().description});
+                // The sentence names the item and the reason.
+                writeError(ReportWriter::printable(moved.result.error().description));
+            }
+        });
+    return stopSignal != 0 ? stopSignal : StopSignalsHeld::received();
+}
+
+// The pins as a set, or nothing (after saying why) when moving now could take
+// an item the user meant to keep: the defaults or the pins cannot all be read.
+std::optional<QSet<QString>> pinsForMoving(const Defaults &defaults)
+{
+    const Pins::Decoded pins = Pins::read(defaults);
+    if (defaults.isDamaged() || pins.damaged) {
+        writeError(QStringLiteral("nothing is moved: the pins in %1 cannot all be read")
+                       .arg(ReportWriter::printable(defaults.filePath())));
+        return std::nullopt;
+    }
+    return QSet<QString>(pins.pins.cbegin(), pins.pins.cend());
+}
+
+// --apply: moves exactly the items of a plan file, each only if it is still
+// the object that was planned, in the developer folder the plan names. No
+// analysis: what the plan's maker saw is what moves, or nothing does.
+int runApply(const ReportOptions &options, const Defaults &defaults, bool showProgress)
+{
+    const QString &file = *options.applyFile;
+    const QString shown = ReportWriter::printable(file);
+    const auto bytes = PlanFile::read(file, Plan::kMaxBytes);
+    if (!bytes) {
+        writeError(shown + QLatin1Char(' ') + bytes.error());
+        return kExitWrongArguments;
+    }
+    const auto plan = Plan::read(*bytes);
+    if (!plan) {
+        writeError(
+            QStringLiteral("%1 is no plan that can be used: %2").arg(shown, ReportWriter::printable(plan.error())));
+        return kExitWrongArguments;
+    }
+    const QString folder = options.folder ? absoluteFolder(*options.folder) : plan->developerFolder;
+    const auto applicable = Plan::checkApplicable(*plan, QDateTime::currentDateTimeUtc(),
+                                                  std::chrono::hours(options.maxPlanAgeHours), folder);
+    if (!applicable) {
+        writeError(QStringLiteral("%1 cannot be applied: %2 (see --max-plan-age)")
+                       .arg(shown, ReportWriter::printable(applicable.error())));
+        return kExitWrongArguments;
+    }
+    if (const auto problem = folderProblem(plan->developerFolder)) {
+        writeError(ReportWriter::printable(plan->developerFolder) + QLatin1Char(' ') + *problem);
+        return kExitWrongArguments;
+    }
+    const auto pins = pinsForMoving(defaults);
+    if (!pins)
+        return kExitDefaultsFailed;
+
+    ReportWriter::AppliedPlan applied{file, plan->developerFolder, plan->created, plan->entries.size(), {}};
+    QList<TrashService::Request> requests;
+    requests.reserve(plan->entries.size());
+    for (const Plan::Entry &entry : plan->entries) {
+        const AnalysisItem item = Plan::itemFor(entry, plan->developerFolder);
+        // Pinned since the plan was made: the pin wins.
+        if (Pins::isPinned(*pins, item)) {
+            applied.trash.skipped.append({item, QStringLiteral("it is pinned")});
+            writeError(QStringLiteral("skipped, it is pinned: %1").arg(ReportWriter::printable(item.path)));
+            continue;
+        }
+        requests.append({nullptr, item, true});
+    }
+    const int stopSignal = moveAsOneBatch(requests, showProgress, true, applied.trash);
+    const bool written = writeOut(options.json ? ReportWriter::json(applied) : ReportWriter::text(applied));
+    if (stopSignal != 0) {
+        writeError(QStringLiteral("stopped by signal %1 before the remaining moves").arg(stopSignal));
+        endBySignal(stopSignal);
+    }
+    if (!applied.trash.failed.isEmpty())
+        return kExitTrashFailed;
+    if (!written)
+        return kExitOutputFailed;
+    return applied.trash.skipped.isEmpty() ? kExitCompleted : kExitPlanSkipped;
+}
+
+// --plan: writes the selection to the plan file. Items that could never be
+// moved (not looked at when analysed) are left out, and said so.
+bool writePlan(const QString &file, const QString &folder, const QList<Selection::Entry> &selected,
+               const QDateTime &now)
+{
+    Plan::Document plan{folder, now, {}};
+    for (const Selection::Entry &entry : selected) {
+        if (!entry.item.developerFolder.isEmpty())
+            plan.developerFolder = entry.item.developerFolder;
+        if (const auto planned = Plan::entryFor(entry.analysis->group(), entry.item))
+            plan.entries.append(*planned);
+        else
+            writeError(QStringLiteral("not in the plan, as it could not be looked at: %1")
+                           .arg(ReportWriter::printable(entry.item.path)));
+    }
+    const auto written = PlanFile::write(file, Plan::write(plan));
+    if (!written) {
+        writeError(ReportWriter::printable(file) + QLatin1Char(' ') + written.error());
+        return false;
+    }
+    quint64 total = 0;
+    for (const Plan::Entry &entry : std::as_const(plan.entries))
+        total = addSizes(total, entry.size);
+    writeError(QStringLiteral("plan written to %1: %2 %3, %4; nothing moved")
+                   .arg(ReportWriter::printable(file), QString::number(plan.entries.size()),
+                        plan.entries.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"),
+                        formatSize(total)));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -301,24 +460,28 @@ int main(int argc, char *argv[])
         options.folder.value_or(data.selectedDeveloperPath().value_or(FileHelper::defaultDeveloperFolder())));
     if (options.isPinCommand())
         return runPinCommands(options, folder, defaults);
+    const bool showProgress = isTerminal(STDERR_FILENO);
+    if (options.applyFile)
+        return runApply(options, defaults, showProgress);
     // No selection takes a pinned item. Moving things while the pins cannot
     // all be read could take one the user meant to keep.
     const Pins::Decoded pins = Pins::read(defaults);
-    if (options.trash && (defaults.isDamaged() || pins.damaged)) {
-        writeError(QStringLiteral("nothing is moved: the pins in %1 cannot all be read")
-                       .arg(ReportWriter::printable(defaults.filePath())));
-        return kExitDefaultsFailed;
+    if (options.trash) {
+        const auto pinSet = pinsForMoving(defaults);
+        if (!pinSet)
+            return kExitDefaultsFailed;
+        options.filter.pins = *pinSet;
+    } else {
+        if (pins.damaged)
+            writeError(QStringLiteral("the pins in %1 are damaged; only those that can be read are honoured")
+                           .arg(ReportWriter::printable(defaults.filePath())));
+        options.filter.pins = QSet<QString>(pins.pins.cbegin(), pins.pins.cend());
     }
-    if (pins.damaged)
-        writeError(QStringLiteral("the pins in %1 are damaged; only those that can be read are honoured")
-                       .arg(ReportWriter::printable(defaults.filePath())));
-    options.filter.pins = QSet<QString>(pins.pins.cbegin(), pins.pins.cend());
     if (const auto problem = folderProblem(folder)) {
         writeError(ReportWriter::printable(folder) + QLatin1Char(' ') + *problem);
         return kExitWrongArguments;
     }
 
-    const bool showProgress = isTerminal(STDERR_FILENO);
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     bool progressShown = false;
@@ -354,6 +517,8 @@ int main(int argc, char *argv[])
     // its groups in order.
     const auto ended = QObject::connect(&data, &AppData::analysisEnded, &app, &QCoreApplication::quit);
 
+    // "Older than" counts from the run's start, not from its end.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     data.setDeveloperPath(folder);
     if (data.lastError() && data.lastError()->kind() == AppError::Kind::invalidDeveloperPath) {
         writeError(QStringLiteral("%1 is not a developer folder: it holds no folder \"Xcode\"")
@@ -367,45 +532,20 @@ int main(int argc, char *argv[])
     QObject::disconnect(ended);
     clearProgress();
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     ReportWriter::Extras extras;
     int stopSignal = 0;
     if (options.trash) {
-        ReportWriter::TrashOutcome outcome;
-        const QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
-        const StopSignalsHeld held;
         // One batch, in list order; each success changes the analysis as
-        // the window's trash button does. A stop asked for meanwhile ends the
-        // moves between two of them; what was moved is still printed.
+        // the window's trash button does. What was moved is still printed
+        // when a signal stops the moves.
+        const QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
         QList<TrashService::Request> requests;
         requests.reserve(selected.size());
         for (const Selection::Entry &entry : selected)
             requests.append({entry.analysis, entry.item});
-        TrashService trash;
-        trash.moveBatch(
-            requests, [&] { return (stopSignal = StopSignalsHeld::received()) != 0; },
-            [&](qsizetype index, qsizetype count) {
-                if (!showProgress)
-                    return;
-                std::fprintf(stderr, "\r\033[KMoving to the Trash: %lld of %lld", static_cast<long long>(index + 1),
-                             static_cast<long long>(count));
-                std::fflush(stderr);
-                progressShown = true;
-            },
-            [&](qsizetype index, const TrashService::MoveOutcome &moved) {
-                clearProgress();
-                const AnalysisItem &item = selected[index].item;
-                if (moved.result) {
-                    outcome.moved.append(item);
-                    writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(item.path)));
-                } else {
-                    outcome.failed.append({item, moved.result.error().description});
-                    // The sentence names the item and the reason.
-                    writeError(ReportWriter::printable(moved.result.error().description));
-                }
-            });
+        ReportWriter::TrashOutcome outcome;
+        stopSignal = moveAsOneBatch(requests, showProgress, false, outcome);
         extras.trash = std::move(outcome);
-        stopSignal = StopSignalsHeld::received();
     }
     // What is selected now, after any moves.
     QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
@@ -414,19 +554,22 @@ int main(int argc, char *argv[])
         for (const QString &line : ReportWriter::unmeasuredLines(data))
             writeError(line);
     }
-    bool written = false;
+    bool written = true;
+    if (options.planFile)
+        written = writePlan(*options.planFile, folder, selected, now);
     if (options.print0) {
         QByteArray out;
         for (const auto &entry : std::as_const(selected)) {
             out += PathCodec::encode(entry.item.path);
             out += '\0';
         }
-        written = writeOut(out);
+        written = writeOut(out) && written;
     } else {
         if (options.hasFilter())
             extras.selection = std::move(selected);
-        written = writeOut(options.json ? ReportWriter::json(data, folder, extras)
-                                        : ReportWriter::text(data, folder, extras));
+        written =
+            writeOut(options.json ? ReportWriter::json(data, folder, extras) : ReportWriter::text(data, folder, extras))
+            && written;
     }
     if (stopSignal != 0) {
         writeError(QStringLiteral("stopped by signal %1 before the remaining moves").arg(stopSignal));

@@ -51,6 +51,10 @@ Examples:
       move the build folders of deleted projects to the Trash
   brushwick-report --pin Xcode/Archives/2026-01-02
       never select that folder of archives, here or in the application
+  brushwick-report --older-than 90 --plan old.json
+      write what is older than 90 days to a plan, and move nothing
+  brushwick-report --apply old.json
+      then move exactly those items, each only if it is still as planned
 
 Pins name items to keep: no filter selects a pinned item, so --trash and
 --print0 pass it by (the analysis still lists it). --pin and --unpin take the
@@ -69,11 +73,15 @@ Exit status:
   2  the arguments are wrong, or the folder does not exist, is not a folder,
      cannot be read or holds no folder "Xcode" (a one-line message on
      standard error, nothing on standard output)
-  3  with --trash: at least one item could not be moved to the Trash; it
-     stays where it was
+  3  with --trash or --apply: at least one item could not be moved to the
+     Trash; it stays where it was
   4  the user defaults could not be read or written (with --pin, --unpin,
-     --pins or --trash), or the pins in them are damaged (with --pin, --unpin
-     or --trash): the pins stay as they were, and nothing is listed or moved
+     --pins, --trash or --apply), or the pins in them are damaged (with
+     --pin, --unpin, --trash or --apply): the pins stay as they were, and
+     nothing is listed or moved
+  5  with --apply: every item was moved or skipped, and at least one was
+     skipped because it is no longer the object that was planned (changed,
+     replaced, moved away or pinned since); it stays where it is
 )";
 
 Parsed failure(const QString &message)
@@ -187,8 +195,22 @@ Parsed parse(const QStringList &arguments)
     const QCommandLineOption pins(QStringLiteral("pins"),
                                   QStringLiteral("List the pins, relative to the developer folder, one a line (with "
                                                  "--json: {\"pins\": [...]}); after --pin or --unpin, if given."));
-    parser.addOptions(
-        {help, version, json, print0, category, olderThan, largerThan, keepNewest, stale, trash, pin, unpin, pins});
+    const QCommandLineOption plan(
+        QStringLiteral("plan"),
+        QStringLiteral("Write the selected items to the plan FILE (JSON, see man brushwick-report) instead of moving "
+                       "them, to move exactly those later with --apply. Needs a filter that selects items."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption apply(
+        QStringLiteral("apply"),
+        QStringLiteral("Move exactly the items of the plan FILE to the Trash, without analysing again: each only if "
+                       "it is still the object that was planned, in the developer folder the plan names."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption maxPlanAge(
+        QStringLiteral("max-plan-age"),
+        QStringLiteral("With --apply: refuse a plan made more than HOURS hours ago; 24 unless given."),
+        QStringLiteral("HOURS"));
+    parser.addOptions({help, version, json, print0, category, olderThan, largerThan, keepNewest, stale, trash, pin,
+                       unpin, pins, plan, apply, maxPlanAge});
     parser.addPositionalArgument(
         QStringLiteral("DEVELOPER_FOLDER"),
         QStringLiteral("The folder to analyse; it must hold a folder named \"Xcode\". Without it, the folder last "
@@ -254,6 +276,27 @@ Parsed parse(const QStringList &arguments)
                                .arg(QString::number(kMaxKeepNewest), ReportWriter::printable(**keep)));
     }
 
+    const auto planFile = singleValue(parser, plan);
+    if (!planFile)
+        return failure(planFile.error());
+    options.planFile = *planFile;
+    const auto applyFile = singleValue(parser, apply);
+    if (!applyFile)
+        return failure(applyFile.error());
+    options.applyFile = *applyFile;
+    const auto hours = singleValue(parser, maxPlanAge);
+    if (!hours)
+        return failure(hours.error());
+    if (*hours) {
+        const auto value = parseWholeNumber(**hours, 1, kMaxPlanAgeHours);
+        if (!value)
+            return failure(QStringLiteral("--max-plan-age takes a whole number of hours from 1 to %1, not \"%2\"")
+                               .arg(QString::number(kMaxPlanAgeHours), ReportWriter::printable(**hours)));
+        options.maxPlanAgeHours = *value;
+    }
+    if ((options.planFile && options.planFile->isEmpty()) || (options.applyFile && options.applyFile->isEmpty()))
+        return failure(QStringLiteral("--plan and --apply take a file name"));
+
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return failure(QStringLiteral("only one developer folder can be given (see --help)"));
@@ -270,9 +313,22 @@ Parsed parse(const QStringList &arguments)
     // Which of the two would win is not obvious, so neither does.
     if (!options.pin.isEmpty() && !options.unpin.isEmpty())
         return failure(QStringLiteral("--pin and --unpin cannot be combined"));
+    if (options.planFile && (options.trash || options.print0 || options.applyFile || options.isPinCommand()))
+        return failure(QStringLiteral("--plan writes what would move: it goes with neither --trash, --print0, "
+                                      "--apply nor the pin commands"));
+    // A plan is applied as it was made: a filter could only seem to change it.
+    if (options.applyFile && (options.hasFilter() || options.trash || options.print0 || options.isPinCommand()))
+        return failure(QStringLiteral("--apply moves the plan's items as planned: it goes with neither a filter, "
+                                      "--trash, --print0 nor the pin commands"));
+    if (*hours && !options.applyFile)
+        return failure(QStringLiteral("--max-plan-age goes with --apply only"));
     // Never a whole developer folder by accident.
     if (options.trash) {
         if (const auto picks = checkPicksItems(options, u"--trash"); !picks)
+            return failure(picks.error());
+    }
+    if (options.planFile) {
+        if (const auto picks = checkPicksItems(options, u"--plan"); !picks)
             return failure(picks.error());
     }
     return parsed;

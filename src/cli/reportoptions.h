@@ -28,6 +28,12 @@ struct ReportOptions {
     QStringList pin;
     QStringList unpin;
     bool listPins = false;
+    // Write the selection to this plan file instead of moving anything.
+    std::optional<QString> planFile;
+    // Move exactly the items of this plan file, without analysing.
+    std::optional<QString> applyFile;
+    // How old a plan may be to be applied.
+    qint64 maxPlanAgeHours = 24;
 
     [[nodiscard]] bool isPinCommand() const { return !pin.isEmpty() || !unpin.isEmpty() || listPins; }
 
@@ -56,6 +62,9 @@ inline constexpr qint64 kMaxDays = 1'000'000;
 // A number of days given on the command line: ASCII digits with nothing
 // around them, at most kMaxDays. No value otherwise.
 [[nodiscard]] std::optional<qint64> parseDays(QStringView text);
+
+// A plan older than this many hours (some 114 years) is a typing error.
+inline constexpr qint64 kMaxPlanAgeHours = 1'000'000;
 
 // Keeping more of each section than this is a typing error.
 inline constexpr qint64 kMaxKeepNewest = 1'000'000;

@@ -274,6 +274,33 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
     return out;
 }
 
+QByteArray json(const AppliedPlan &applied)
+{
+    QByteArray out;
+    out += "{\"schemaVersion\": " + number(qint64(kJsonSchemaVersion));
+    out += ", \"plan\": {\"file\": " + jsonString(applied.file);
+    out += ", \"developerFolder\": " + jsonString(applied.developerFolder);
+    out += ", \"created\": \"" + dateText(applied.created) + '"';
+    out += ", \"itemsCount\": " + number(qint64(applied.itemsCount)) + '}';
+    out += ",\n \"cleanUp\": " + cleanUpJson(Extras{std::nullopt, applied.trash});
+    out += ",\n \"trashed\": " + pathList(applied.trash.moved, [](const AnalysisItem &item) { return item.path; });
+    out += ",\n \"trashSkipped\": " + failureList(applied.trash.skipped);
+    out += ",\n \"trashFailed\": " + failureList(applied.trash.failed);
+    out += "}\n";
+    return out;
+}
+
+QByteArray text(const AppliedPlan &applied)
+{
+    QString out;
+    out += QStringLiteral("Plan: %1\n").arg(printable(applied.file));
+    out += QStringLiteral("Made %1 for %2, %3\n")
+               .arg(QString::fromLatin1(dateText(applied.created)), printable(applied.developerFolder),
+                    countText(applied.itemsCount));
+    out += QLatin1Char('\n') + trashLines(applied.trash);
+    return out.toUtf8();
+}
+
 QStringList unmeasuredLines(const AppData &data)
 {
     QStringList lines;

@@ -38,6 +38,18 @@ struct Extras {
     std::optional<TrashOutcome> trash;
 };
 
+// A plan applied: its file, what it was made for, and what became of its items.
+struct AppliedPlan {
+    QString file;
+    QString developerFolder;
+    QDateTime created;
+    qsizetype itemsCount = 0;
+    TrashOutcome trash;
+};
+
+[[nodiscard]] QByteArray json(const AppliedPlan &applied);
+[[nodiscard]] QByteArray text(const AppliedPlan &applied);
+
 [[nodiscard]] QByteArray json(const AppData &data, const QString &developerFolder, const Extras &extras = {});
 [[nodiscard]] QByteArray text(const AppData &data, const QString &developerFolder, const Extras &extras = {});
 

@@ -13,6 +13,9 @@ struct TrashError {
     QString description;
     // Everything known about it: error domain, code, the sentence and the path.
     QString fullDescription;
+    // The POSIX error: ESTALE when the entry is no longer the object that
+    // was looked at (or planned), ENOENT when it is gone.
+    int code = 0;
 };
 
 // "The item “path” couldn’t be moved to the Trash: reason." with the POSIX

@@ -6,6 +6,7 @@ TrashError describe(const QString &sentence, const QString &path, int code)
 {
     TrashError error;
     error.description = sentence;
+    error.code = code;
     error.fullDescription = QStringLiteral("Error Domain=POSIX Code=%1 \"%2\" UserInfo={path=%3}")
                                 .arg(QString::number(code), error.description, path);
     return error;
