@@ -27,9 +27,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <memory>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -1267,6 +1269,35 @@ private Q_SLOTS:
     // there; the folder for an absolute path is the run's folder, from the
     // defaults when none is given, and a relative path is relative to it,
     // never to the working folder. Names are printed escaped.
+    // Reports pinning at the same moment: every pin is kept, none written
+    // over by another process's change.
+    void concurrentPinsAreAllKept()
+    {
+        const QString home = freshHome();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        std::vector<std::unique_ptr<QProcess>> processes;
+        QStringList expected;
+        for (int i = 0; i < 12; ++i) {
+            const QString pin = QStringLiteral("Xcode/Archives/Kept-%1").arg(i);
+            expected.append(pin);
+            auto &process = processes.emplace_back(std::make_unique<QProcess>());
+            process->setProcessEnvironment(env);
+            process->start(m_report, {"--pin", pin, m_developer});
+        }
+        for (auto &process : processes) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), 0);
+        }
+        const Result r = run({"--pins", m_developer}, home);
+        QCOMPARE(r.exitCode, 0);
+        QStringList listed = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
+    }
+
     void pinCommands()
     {
         const QString home = freshHome();

@@ -35,26 +35,31 @@ std::expected<bool, QString> change(Defaults &defaults, const QString &pin, bool
     if (!defaults.isPersistent())
         return std::unexpected(
             QStringLiteral("the settings file %1 is open for reading only").arg(defaults.filePath()));
-    // The pins as they are in the file now, not as they were loaded: another
-    // process may have changed them since.
-    if (!defaults.reload())
+    // The pins as they are in the file at this moment, changed and written
+    // under its lock: another process's pin made meanwhile is never lost.
+    std::expected<bool, QString> outcome = false;
+    const bool saved = defaults.updateBytes(
+        kDefaultsKey, [&](const std::optional<QByteArray> &current, bool holdsOther) -> std::optional<QByteArray> {
+            const Decoded stored = holdsOther ? Decoded{{}, true} : current ? decode(*current) : Decoded{};
+            if (stored.damaged) {
+                outcome = std::unexpected(
+                    QStringLiteral("the pins in the settings file %1 (\"%2\") are damaged; they are left as they are")
+                        .arg(defaults.filePath(), kDefaultsKey));
+                return std::nullopt;
+            }
+            if (stored.pins.contains(pin) == add)
+                return std::nullopt;
+            QStringList pins = stored.pins;
+            if (add)
+                pins.append(pin);
+            else
+                pins.removeAll(pin);
+            outcome = true;
+            return encode(pins);
+        });
+    if (!saved)
         return std::unexpected(defaults.error());
-    const Decoded stored = read(defaults);
-    if (stored.damaged)
-        return std::unexpected(QStringLiteral("the pins in the settings file %1 (\"%2\") are damaged; they are left "
-                                              "as they are")
-                                   .arg(defaults.filePath(), kDefaultsKey));
-    if (stored.pins.contains(pin) == add)
-        return false;
-    QStringList pins = stored.pins;
-    if (add)
-        pins.append(pin);
-    else
-        pins.removeAll(pin);
-    defaults.setBytes(kDefaultsKey, encode(pins));
-    if (!defaults.error().isEmpty())
-        return std::unexpected(defaults.error());
-    return true;
+    return outcome;
 }
 
 } // namespace

@@ -34,6 +34,25 @@ QString lockErrorText(QLockFile::LockError error)
     return QStringLiteral("unknown error");
 }
 
+std::optional<QByteArray> bytesOf(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonValue encoded = value.toObject().value(kBytesKey);
+    if (!encoded.isString())
+        return std::nullopt;
+    auto decoded =
+        QByteArray::fromBase64Encoding(encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+QJsonValue bytesValue(const QByteArray &value)
+{
+    return QJsonObject{{kBytesKey, QString::fromLatin1(value.toBase64())}};
+}
+
 void report(const QString &message)
 {
     std::fprintf(stderr, "brushwick: %s\n", qPrintable(message));
@@ -121,16 +140,9 @@ std::optional<QString> Defaults::string(const QString &key) const
 std::optional<QByteArray> Defaults::bytes(const QString &key) const
 {
     const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd() || !it->isObject())
+    if (it == m_values.constEnd())
         return std::nullopt;
-    const QJsonValue encoded = it->toObject().value(kBytesKey);
-    if (!encoded.isString())
-        return std::nullopt;
-    auto decoded =
-        QByteArray::fromBase64Encoding(encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
+    return bytesOf(*it);
 }
 
 void Defaults::setString(const QString &key, const QString &value)
@@ -140,19 +152,35 @@ void Defaults::setString(const QString &key, const QString &value)
 
 void Defaults::setBytes(const QString &key, const QByteArray &value)
 {
-    set(key, QJsonObject{{kBytesKey, QString::fromLatin1(value.toBase64())}});
+    set(key, bytesValue(value));
+}
+
+bool Defaults::updateBytes(const QString &key, const BytesChange &change)
+{
+    if (!isPersistent()) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("the settings file %1 is open for reading only").arg(m_filePath);
+        return false;
+    }
+    return save(key, [&](const QJsonObject &current) -> std::optional<QJsonValue> {
+        const QJsonValue value = current.value(key);
+        const std::optional<QByteArray> bytes = bytesOf(value);
+        const auto changed = change(bytes, !value.isUndefined() && !bytes);
+        if (!changed)
+            return std::nullopt;
+        return bytesValue(*changed);
+    });
 }
 
 void Defaults::set(const QString &key, const QJsonValue &value)
 {
     m_values.insert(key, value);
-    save(key);
+    if (isPersistent())
+        (void)save(key, [&](const QJsonObject &) { return std::optional<QJsonValue>(value); });
 }
 
-void Defaults::save(const QString &key)
+bool Defaults::save(const QString &key, const std::function<std::optional<QJsonValue>(const QJsonObject &)> &value)
 {
-    if (!isPersistent())
-        return;
     QDir().mkpath(QFileInfo(m_filePath).path());
     // Another process may change the file between our reading and our
     // writing it; the lock keeps the two steps together. Qt takes over a
@@ -162,7 +190,7 @@ void Defaults::save(const QString &key)
         m_error = QStringLiteral("cannot write the settings file %1: its lock %1.lock cannot be taken (%2)")
                       .arg(m_filePath, lockErrorText(lock.error()));
         report(m_error);
-        return;
+        return false;
     }
     // Only this key changes: what another process wrote since we read the
     // file stays.
@@ -172,15 +200,19 @@ void Defaults::save(const QString &key)
         m_loadFailed = true;
         m_error = current.error();
         report(m_error);
-        return;
+        return false;
     }
-    current->insert(key, m_values.value(key));
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(*current).toJson()) < 0 || !file.commit()) {
-        m_error = QStringLiteral("cannot write the settings file %1: %2").arg(m_filePath, file.errorString());
-        report(m_error);
-        return;
+    const std::optional<QJsonValue> changed = value(*current);
+    if (changed) {
+        current->insert(key, *changed);
+        QSaveFile file(m_filePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(*current).toJson()) < 0 || !file.commit()) {
+            m_error = QStringLiteral("cannot write the settings file %1: %2").arg(m_filePath, file.errorString());
+            report(m_error);
+            return false;
+        }
     }
     merge(*current);
     m_error.clear();
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 // The per-user defaults store: exact string keys ("bm2:" + a path is a key as
@@ -38,6 +39,16 @@ public:
     void setString(const QString &key, const QString &value);
     void setBytes(const QString &key, const QByteArray &value);
 
+    // What `key` holds in the file at this moment (nullopt when it holds no
+    // bytes; `holdsOther` when it holds something else), changed by `change`
+    // and written back, all under the file's lock: a change another process
+    // makes meanwhile is never lost. `change` returns the new bytes, or
+    // nullopt to leave the key as it is. False, with error() saying why, when
+    // the file cannot be read or written (or is open for reading only).
+    using BytesChange =
+        std::function<std::optional<QByteArray>(const std::optional<QByteArray> &current, bool holdsOther)>;
+    bool updateBytes(const QString &key, const BytesChange &change);
+
     // Reads the file again, so that what another process wrote meanwhile is
     // seen: its entries replace those held, and keys it lacks keep their
     // values. False, with error() saying why, when the file could not be
@@ -58,7 +69,9 @@ private:
     // cannot be read or parsed.
     [[nodiscard]] std::expected<QJsonObject, QString> readFile() const;
     void merge(const QJsonObject &object);
-    void save(const QString &key);
+    // Under the file's lock: reads the file, sets `key` to what `value`
+    // gives for its entries (nothing: left as it is) and writes it back.
+    bool save(const QString &key, const std::function<std::optional<QJsonValue>(const QJsonObject &)> &value);
     void set(const QString &key, const QJsonValue &value);
 
     QString m_filePath;
