@@ -1319,6 +1319,7 @@ private Q_SLOTS:
         QVERIFY(r.err.isEmpty());
         QCOMPARE(QJsonDocument::fromJson(r.out).object().value("pins").toArray(),
                  (QJsonArray{"Xcode/Archives/2026-01-02", odd}));
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("schemaVersion").toInteger(), 2);
         // What the application keeps there is kept.
         QCOMPARE(QJsonDocument::fromJson(Fixture::readBytes(Fixture::bytesOf(store)))
                      .object()

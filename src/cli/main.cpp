@@ -252,7 +252,8 @@ int runPinCommands(const ReportOptions &options, const QString &folder, Defaults
         QByteArrayList entries;
         for (const QString &pin : stored.pins)
             entries.append(ReportWriter::jsonString(pin));
-        out = "{\"pins\": [" + entries.join(", ") + "]}\n";
+        out = "{\"schemaVersion\": " + QByteArray::number(ReportWriter::kJsonSchemaVersion) + ", \"pins\": ["
+              + entries.join(", ") + "]}\n";
     } else {
         for (const QString &pin : stored.pins)
             out += ReportWriter::printable(pin).toUtf8() + '\n';

@@ -192,9 +192,10 @@ Parsed parse(const QStringList &arguments)
     const QCommandLineOption unpin(QStringLiteral("unpin"),
                                    QStringLiteral("Unpin the item at PATH (as for --pin); repeat for more."),
                                    QStringLiteral("PATH"));
-    const QCommandLineOption pins(QStringLiteral("pins"),
-                                  QStringLiteral("List the pins, relative to the developer folder, one a line (with "
-                                                 "--json: {\"pins\": [...]}); after --pin or --unpin, if given."));
+    const QCommandLineOption pins(
+        QStringLiteral("pins"),
+        QStringLiteral("List the pins, relative to the developer folder, one a line (with "
+                       "--json: {\"schemaVersion\": 2, \"pins\": [...]}); after --pin or --unpin, if given."));
     const QCommandLineOption plan(
         QStringLiteral("plan"),
         QStringLiteral("Write the selected items to the plan FILE (JSON, see man brushwick-report) instead of moving "
