@@ -277,10 +277,15 @@ private Q_SLOTS:
                 << reason;
         }
 
-        QTest::newRow("too large") << QByteArray(Plan::kMaxBytes + 1, ' ') << "it is larger than 64 MiB";
+        QTest::newRow("too large") << QByteArray(Plan::kMaxBytes + 1, ' ') << "it is larger than 16 MiB";
         QTest::newRow("too many items") << replaced(valid, "\"items\": [",
                                                     "\"items\": [" + QByteArray("{},").repeated(Plan::kMaxEntries - 1))
                                         << "it has more than 100000 items";
+        // Small numbers by the million, within the size cap: refused before
+        // the JSON reader makes a value of each.
+        QTest::newRow("values by the million") << replaced(
+            valid, "\"items\": [", "\"padding\": [" + QByteArray("0,").repeated(3'000'000) + "0], \"items\": [")
+                                               << "it holds far more values than a plan of 100000 items";
     }
     void refusesWhatIsNoPlan()
     {

@@ -198,11 +198,44 @@ QByteArray write(const Document &plan)
     return out;
 }
 
+namespace {
+
+// The JSON values in `bytes`, roughly (a comma or an opening bracket outside
+// strings starts one), counted in one pass. The reader builds a value for
+// each, and 16 MiB of "0," would make 8 million of them: seconds and
+// hundreds of megabytes for a file that cannot be a plan.
+qsizetype valueCount(const QByteArray &bytes)
+{
+    qsizetype count = 1;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',' || c == '[' || c == '{') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A plan's item has six fields; room is left for fields a later version adds.
+constexpr qsizetype kMaxValues = kMaxEntries * 24 + 64;
+
+} // namespace
+
 std::expected<Document, QString> read(const QByteArray &bytes)
 {
     const auto fail = [](QString reason) { return std::unexpected(std::move(reason)); };
     if (bytes.size() > kMaxBytes)
         return fail(QStringLiteral("it is larger than %1 MiB").arg(kMaxBytes / (1024 * 1024)));
+    if (valueCount(bytes) > kMaxValues)
+        return fail(QStringLiteral("it holds far more values than a plan of %1 items").arg(kMaxEntries));
 
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);

@@ -32,7 +32,7 @@ namespace Plan {
 
 inline constexpr int kVersion = 1;
 // Refused before parsing: far beyond what a developer folder holds.
-inline constexpr qsizetype kMaxBytes = qsizetype(64) * 1024 * 1024;
+inline constexpr qsizetype kMaxBytes = qsizetype(16) * 1024 * 1024;
 inline constexpr qsizetype kMaxEntries = 100'000;
 // How far in the future a plan's date may be, for clocks that differ a little.
 inline constexpr std::chrono::seconds kFutureTolerance{60};
