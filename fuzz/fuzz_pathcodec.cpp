@@ -4,23 +4,12 @@
 
 #include "platform/pathcodec.h"
 
+#include "failinput.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-namespace {
-
-[[noreturn]] void fail(const char *what, std::string_view bytes)
-{
-    std::fprintf(stderr, "%s; input:", what);
-    for (const char c : bytes)
-        std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
-    std::fprintf(stderr, "\n");
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -37,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
         if (QChar::isSurrogate(unit) && (unit < 0xDC80 || unit > 0xDCFF))
-            fail("decode produced a lone surrogate outside U+DC80..U+DCFF", bytes);
+            failWithInput("decode produced a lone surrogate outside U+DC80..U+DCFF", bytes);
     }
 
     const QByteArray encoded = PathCodec::encode(decoded);
     if (std::string_view(encoded.constData(), size_t(encoded.size())) != bytes)
-        fail("encode(decode(bytes)) differs from bytes", bytes);
+        failWithInput("encode(decode(bytes)) differs from bytes", bytes);
     return 0;
 }

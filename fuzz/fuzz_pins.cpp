@@ -8,23 +8,12 @@
 
 #include <QSet>
 
+#include "failinput.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-
-namespace {
-
-[[noreturn]] void fail(const char *what, std::string_view bytes)
-{
-    std::fprintf(stderr, "%s; input:", what);
-    for (const char c : bytes)
-        std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
-    std::fprintf(stderr, "\n");
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -36,17 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &pin : decoded.pins) {
         const auto normalized = Pins::normalize(pin, QStringLiteral("/dev"));
         if (!normalized || *normalized != pin)
-            fail("a pin read that is not in the stored form", bytes);
+            failWithInput("a pin read that is not in the stored form", bytes);
         if (seen.contains(pin))
-            fail("a pin read twice", bytes);
+            failWithInput("a pin read twice", bytes);
         seen.insert(pin);
     }
 
     const QByteArray encoded = Pins::encode(decoded.pins);
     const Pins::Decoded again = Pins::decode(encoded);
     if (again.damaged || again.pins != decoded.pins)
-        fail("the pins read, written and read again differ", bytes);
+        failWithInput("the pins read, written and read again differ", bytes);
     if (!decoded.damaged && value.count('\0') == decoded.pins.size() && encoded != value)
-        fail("a whole value is not written back as it was", bytes);
+        failWithInput("a whole value is not written back as it was", bytes);
     return 0;
 }

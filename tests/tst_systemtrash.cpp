@@ -237,12 +237,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    // The user's real Trash is never touched here. The home has its data
-    // folder: Qt's moveToTrash (macOS, the portable flavour) on Linux puts
-    // the item in the working folder of a home without one.
-    const TemporaryHome home;
-    if (!home.isValid() || ::mkdir(home.path() + "/.local", 0700) != 0
-        || ::mkdir(home.path() + "/.local/share", 0700) != 0)
+    // The user's real Trash is never touched here.
+    const TemporaryHome home(TemporaryHome::Data::withDataFolder);
+    if (!home.isValid())
         return 2;
     QCoreApplication app(argc, argv);
     TestSystemTrash test;

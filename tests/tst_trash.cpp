@@ -90,23 +90,7 @@ private:
     Console::Sink m_previous;
 };
 
-// Everything the list may change, to compare before and after.
-struct Snapshot {
-    QList<AnalysisItem> items;
-    QList<AnalysisItemGroup> groups;
-    quint64 totalSize;
-    qint64 itemsCount;
-    qint64 analyzedCount;
-
-    explicit Snapshot(const Analysis &a)
-        : items(a.items())
-        , groups(a.groupedItems())
-        , totalSize(a.totalSize())
-        , itemsCount(a.itemsCount())
-        , analyzedCount(a.analyzedCount())
-    {}
-    bool operator==(const Snapshot &) const = default;
-};
+using Items::Snapshot;
 
 // What stands in the way of putting an item back.
 enum class Obstacle {

@@ -25,23 +25,7 @@ using Fixture::bytesOf;
 using Fixture::treeOf;
 using Items::names;
 
-// Everything a move or its Undo may change in an analysis.
-struct Snapshot {
-    QList<AnalysisItem> items;
-    QList<AnalysisItemGroup> groups;
-    quint64 totalSize;
-    qint64 itemsCount;
-    qint64 analyzedCount;
-
-    explicit Snapshot(const Analysis &a)
-        : items(a.items())
-        , groups(a.groupedItems())
-        , totalSize(a.totalSize())
-        , itemsCount(a.itemsCount())
-        , analyzedCount(a.analyzedCount())
-    {}
-    bool operator==(const Snapshot &) const = default;
-};
+using Items::Snapshot;
 
 bool exists(const QString &path)
 {
@@ -383,12 +367,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    // The user's real Trash is never touched here. The home has its data
-    // folder: Qt's moveToTrash (the portable flavour) on Linux puts the item
-    // in the working folder of a home without one.
-    const TemporaryHome home;
-    if (!home.isValid() || ::mkdir(home.path() + "/.local", 0700) != 0
-        || ::mkdir(home.path() + "/.local/share", 0700) != 0)
+    // The user's real Trash is never touched here.
+    const TemporaryHome home(TemporaryHome::Data::withDataFolder);
+    if (!home.isValid())
         return 2;
     QCoreApplication app(argc, argv);
     TestTrashService test;

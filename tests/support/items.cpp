@@ -5,6 +5,14 @@
 
 namespace Items {
 
+Snapshot::Snapshot(const Analysis &a)
+    : items(a.items())
+    , groups(a.groupedItems())
+    , totalSize(a.totalSize())
+    , itemsCount(a.itemsCount())
+    , analyzedCount(a.analyzedCount())
+{}
+
 namespace {
 
 // The last part of an absolute path, and the folder before it.

@@ -26,6 +26,19 @@ namespace Items {
                                   const QString &developer = {},
                                   const QDateTime &modified = QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
 
+// Everything a move or its Undo may change in an analysis, to compare
+// before and after.
+struct Snapshot {
+    QList<AnalysisItem> items;
+    QList<AnalysisItemGroup> groups;
+    quint64 totalSize;
+    qint64 itemsCount;
+    qint64 analyzedCount;
+
+    explicit Snapshot(const Analysis &a);
+    bool operator==(const Snapshot &) const = default;
+};
+
 // The items' display names, in list order.
 [[nodiscard]] QStringList names(const QList<AnalysisItem> &items);
 

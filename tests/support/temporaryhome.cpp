@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
+#include <sys/stat.h>
 
-TemporaryHome::TemporaryHome()
+TemporaryHome::TemporaryHome(Data data)
 {
     const char *tmp = std::getenv("TMPDIR");
     QByteArray path = QByteArray(tmp && *tmp ? tmp : "/tmp") + "/brushwick-home-XXXXXX";
     if (!::mkdtemp(path.data()))
+        return;
+    if (data == Data::withDataFolder
+        && (::mkdir(path + "/.local", 0700) != 0 || ::mkdir(path + "/.local/share", 0700) != 0))
         return;
     m_path = path;
     ::setenv("HOME", m_path.constData(), 1);

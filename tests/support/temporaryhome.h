@@ -9,7 +9,11 @@
 class TemporaryHome
 {
 public:
-    TemporaryHome();
+    // withDataFolder also makes ~/.local/share: Qt's moveToTrash (the
+    // portable flavour) on Linux puts an item in the working folder of a
+    // home without it.
+    enum class Data { none, withDataFolder };
+    explicit TemporaryHome(Data data = Data::none);
     ~TemporaryHome();
     TemporaryHome(const TemporaryHome &) = delete;
     TemporaryHome &operator=(const TemporaryHome &) = delete;
