@@ -818,8 +818,10 @@ private Q_SLOTS:
 
         const QString target = derived + "Old-1";
         if (change == "replace") {
+            // Made before the old one goes, so that it cannot get its inode back.
+            Fixture::writeFile(target + ".new/f", 100);
             QVERIFY(QDir(target).removeRecursively());
-            Fixture::writeFile(target + "/f", 100);
+            QVERIFY(QDir().rename(target + ".new", target));
             setAge(target, 40);
         } else if (change == "rename") {
             QVERIFY(QDir().rename(target, derived + "Moved-5"));

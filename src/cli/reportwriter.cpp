@@ -40,11 +40,18 @@ QByteArray pathList(const auto &items, const auto &pathOf)
     return out;
 }
 
-quint64 sizeOf(const QList<Selection::Entry> &entries)
+// The total size of the items in `list` (a selection, items, failures).
+quint64 sizeOf(const auto &list)
 {
+    const auto itemOf = [](const auto &element) -> const AnalysisItem & {
+        if constexpr (requires { element.item; })
+            return element.item;
+        else
+            return element;
+    };
     quint64 total = 0;
-    for (const auto &entry : entries)
-        total = addSizes(total, entry.item.totalSize);
+    for (const auto &element : list)
+        total = addSizes(total, itemOf(element).totalSize);
     return total;
 }
 
@@ -63,22 +70,6 @@ QString itemRow(const AnalysisItem &item)
 QString countText(qsizetype count)
 {
     return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
-}
-
-quint64 sizeOf(const QList<AnalysisItem> &items)
-{
-    quint64 total = 0;
-    for (const auto &item : items)
-        total = addSizes(total, item.totalSize);
-    return total;
-}
-
-quint64 sizeOf(const QList<TrashOutcome::Failure> &failures)
-{
-    quint64 total = 0;
-    for (const auto &failure : failures)
-        total = addSizes(total, failure.item.totalSize);
-    return total;
 }
 
 QByteArray countAndSize(qsizetype count, quint64 size)
