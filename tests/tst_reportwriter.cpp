@@ -252,7 +252,7 @@ private Q_SLOTS:
 
         const QString text = QString::fromUtf8(ReportWriter::text(data, "/d", extras));
         const QString expected = QStringLiteral("Moved 2 items, %1, to the Trash\n"
-                                                "Skipped 1 item, %2, as no longer what was planned\n"
+                                                "Skipped 1 item, %2\n"
                                                 "  /d/c\\n: it changed\n"
                                                 "Not moved 1 item, %3\n"
                                                 "  /d/e: Permission denied\n")

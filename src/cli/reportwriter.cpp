@@ -102,7 +102,7 @@ QString trashLines(const TrashOutcome &trash)
         for (const auto &failure : list)
             out += QStringLiteral("  %1: %2\n").arg(printable(failure.item.path), printable(failure.error));
     };
-    failures(QStringLiteral("Skipped %1, %2, as no longer what was planned\n"), trash.skipped);
+    failures(QStringLiteral("Skipped %1, %2\n"), trash.skipped);
     failures(QStringLiteral("Not moved %1, %2\n"), trash.failed);
     return out;
 }
