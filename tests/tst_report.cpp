@@ -869,6 +869,23 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(derived + "New-3/f") && QFile::exists(derived + "Later-4/f"));
     }
 
+    // A plan goes only where a file or nothing stands: a folder of that name
+    // stays as it is, and the exit status says the plan was not written.
+    void planNotWrittenOverAFolder()
+    {
+        QTemporaryDir dir;
+        const QString developer = dir.filePath("Dev");
+        Fixture::writeFile(developer + "/Xcode/DerivedData/Old-1/f", 100);
+        Fixture::writeFile(dir.filePath("taken/keep"), 1);
+        const Result r = run({"--category", "derivedData", "--plan", dir.filePath("taken"), developer}, freshHome());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(dir.filePath("taken").toUtf8() + " is not a file\n"), r.err.constData());
+        QVERIFY(!r.err.contains("plan written"));
+        QCOMPARE(QDir(dir.filePath("taken")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"keep"});
+        QVERIFY(QFile::exists(developer + "/Xcode/DerivedData/Old-1/f"));
+    }
+
     // A plan file that is not one, or not for now and here, moves nothing.
     void planRefused_data()
     {

@@ -65,6 +65,11 @@ std::expected<void, QString> write(const QString &path, const QByteArray &bytes)
     const QByteArray target = PathCodec::encode(path);
     if (target.isEmpty() || target.contains('\0') || target.endsWith('/'))
         return std::unexpected(QStringLiteral("is not a file name"));
+    // Only a file or nothing is replaced: a folder or a link of that name
+    // stays as it is, and the plan is not written.
+    struct stat existing{};
+    if (::lstat(target.constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return std::unexpected(QStringLiteral("is not a file"));
     QByteArray temporary = target + ".XXXXXX";
     const UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.isValid())
@@ -84,9 +89,7 @@ std::expected<void, QString> write(const QString &path, const QByteArray &bytes)
     }
     if (::fsync(fd.get()) != 0)
         return fail(errno);
-    // Only a file or nothing is replaced: a folder or a link of that name
-    // stays as it is, and the plan is not written.
-    struct stat existing{};
+    // Checked again: something else may have taken the name meanwhile.
     if (::lstat(target.constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
         return fail(EEXIST);
     if (::rename(temporary.constData(), target.constData()) != 0)
