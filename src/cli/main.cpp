@@ -266,14 +266,6 @@ bool isTerminal(int fd)
     return ::isatty(fd) == 1;
 }
 
-// Whether a move was refused because the entry is no longer the object that
-// was planned: changed, replaced (by a link, say) or gone. Such an item is
-// skipped, not failed: it is left as it is, as the plan's maker would want.
-bool isNoLongerAsPlanned(const TrashError &error)
-{
-    return error.code == ESTALE || error.code == ENOENT || error.code == ENOTDIR || error.code == ELOOP;
-}
-
 // Moves `requests` to the Trash as one batch, in order, with one line on
 // standard error per item and, on a terminal, a progress line. SIGINT,
 // SIGTERM and SIGHUP end the moves between two of them. Returns the signal
@@ -305,7 +297,8 @@ int moveAsOneBatch(const QList<TrashService::Request> &requests, bool showProgre
             if (moved.result) {
                 outcome.moved.append(item);
                 writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(item.path)));
-            } else if (planned && isNoLongerAsPlanned(moved.result.error())) {
+            } else if (planned && TrashService::isSkip(moved.result.error())) {
+                // No longer the object that was planned: left as it is, as the plan's maker would want.
                 outcome.skipped.append({item, moved.result.error().description});
                 writeError(QStringLiteral("skipped, no longer as planned: %1")
                                .arg(ReportWriter::printable(moved.result.error().description)));

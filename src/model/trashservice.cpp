@@ -1,5 +1,6 @@
 #include "model/trashservice.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -37,6 +38,18 @@ std::expected<void, TrashError> TrashService::moveItem(Analysis &analysis, const
 QList<TrashService::MoveOutcome> TrashService::moveBatch(const QList<Request> &requests, const ShouldStop &shouldStop,
                                                          const BeforeEach &beforeEach, const AfterEach &afterEach)
 {
+    return moveIntoBatch(beginBatch(), requests, shouldStop, beforeEach, afterEach);
+}
+
+quint64 TrashService::beginBatch()
+{
+    return m_nextBatch++;
+}
+
+QList<TrashService::MoveOutcome> TrashService::moveIntoBatch(quint64 batch, const QList<Request> &requests,
+                                                             const ShouldStop &shouldStop, const BeforeEach &beforeEach,
+                                                             const AfterEach &afterEach)
+{
     QList<MoveOutcome> outcomes;
     QList<Entry> moved;
     for (qsizetype i = 0; i < requests.size(); ++i) {
@@ -70,11 +83,30 @@ QList<TrashService::MoveOutcome> TrashService::moveBatch(const QList<Request> &r
             afterEach(i, outcome);
         outcomes.append(std::move(outcome));
     }
-    if (!moved.isEmpty()) {
-        m_batches.append(Batch{m_nextBatch++, std::move(moved)});
-        Q_EMIT changed();
+    if (moved.isEmpty())
+        return outcomes;
+    // A batch that was undone or cleared meanwhile comes back as a new one
+    // under its id, which the later moves of its caller join. A batch that
+    // grows becomes the most recent: Undo takes back what moved last.
+    const auto held = std::find_if(m_batches.begin(), m_batches.end(),
+                                   [batch](const Batch &existing) { return existing.id == batch; });
+    Batch joined;
+    if (held != m_batches.end()) {
+        joined = std::move(*held);
+        m_batches.erase(held);
+    } else {
+        // Only ids handed out may come back: another would collide with a later batch.
+        joined.id = batch != 0 && batch < m_nextBatch ? batch : m_nextBatch++;
     }
+    joined.entries.append(std::move(moved));
+    m_batches.append(std::move(joined));
+    Q_EMIT changed();
     return outcomes;
+}
+
+bool TrashService::isSkip(const TrashError &error)
+{
+    return error.code == ESTALE || error.code == ENOENT || error.code == ENOTDIR || error.code == ELOOP;
 }
 
 QList<AnalysisItem> TrashService::lastBatch() const

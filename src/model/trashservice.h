@@ -77,6 +77,20 @@ public:
     QList<MoveOutcome> moveBatch(const QList<Request> &requests, const ShouldStop &shouldStop = {},
                                  const BeforeEach &beforeEach = {}, const AfterEach &afterEach = {});
 
+    // Opens a batch that later moves join (moveIntoBatch), so that a long
+    // batch can be spread over several event-loop turns and still go back
+    // with one Undo. Undo sees it once something in it moved.
+    [[nodiscard]] quint64 beginBatch();
+    // As moveBatch, but what moves joins batch `batch` (from beginBatch);
+    // when that batch is gone meanwhile (undone or cleared), the moves form a new batch.
+    QList<MoveOutcome> moveIntoBatch(quint64 batch, const QList<Request> &requests, const ShouldStop &shouldStop = {},
+                                     const BeforeEach &beforeEach = {}, const AfterEach &afterEach = {});
+
+    // Whether a refused move means the item is no longer what was analysed
+    // (or planned): it changed, was replaced (by a link, say) or is gone.
+    // Such an item is skipped, as the user would want; anything else failed.
+    [[nodiscard]] static bool isSkip(const TrashError &error);
+
     [[nodiscard]] bool canUndo() const { return !m_batches.isEmpty(); }
     [[nodiscard]] qsizetype batchCount() const { return m_batches.size(); }
     // The items of the most recent batch that Undo would put back, in the
