@@ -12,6 +12,7 @@
 #include "support/temporaryhome.h"
 #include "ui/analysisview.h"
 #include "ui/buttonmodifier.h"
+#include "ui/cleanupsheet.h"
 #include "ui/itemrow.h"
 #include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"
@@ -23,6 +24,7 @@
 #include "ui/undobar.h"
 #include "ui/welcomeview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -537,7 +539,9 @@ private Q_SLOTS:
             QVERIFY(m_view->resultsView()->trashItem(item));
             QVERIFY(!QFileInfo::exists(item.path));
             QVERIFY(bar->isVisible());
-            QCOMPARE(bar->text(), QStringLiteral("Moved \u201C%1\u201D to the Trash").arg(item.displayName));
+            // The bar names the category, as Undo may act from another page.
+            QCOMPARE(bar->text(),
+                     QStringLiteral("Moved \u201C%1\u201D from DerivedData to the Trash").arg(item.displayName));
             QVERIFY(bar->undoButton()->isVisible());
         }
         QVERIFY(analysis->items().isEmpty());
@@ -545,7 +549,7 @@ private Q_SLOTS:
 
         // The bar's button: the most recent move comes back first.
         bar->undoButton()->click();
-        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back").arg(items.last().displayName));
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back in DerivedData").arg(items.last().displayName));
         QVERIFY(!bar->undoButton()->isVisible());
         QCOMPARE(contents(items.last().path + QStringLiteral("/Build/out.o")),
                  QByteArray("object ") + items.last().displayName.toLatin1());
@@ -568,7 +572,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(blocker));
         QVERIFY(QDir().rmdir(items.first().path));
         QTest::keySequence(m_view.get(), QKeySequence::Undo);
-        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back").arg(items.first().displayName));
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back in DerivedData").arg(items.first().displayName));
         QCOMPARE(Fixture::identityOf(items.first().path), items.first().identity);
         QCOMPARE(pathsOf(analysis->items()), pathsOf(items));
         QCOMPARE(analysis->totalSize(), total);
@@ -585,13 +589,23 @@ private Q_SLOTS:
         QVERIFY(m_view->resultsView()->trashItem(analysis->items().first()));
         QVERIFY(bar->isVisible());
         QTRY_VERIFY(!bar->isVisible());
-        // Not on the welcome page, and a new run forgets the moves.
+        // On the welcome page too: the bar, shown under that page while it
+        // has a message, says where the item goes back.
         m_view->selectWelcome();
         settle();
-        QVERIFY(!m_view->undoAction()->isEnabled());
+        QVERIFY(!m_view->bottomBar()->isVisible());
+        QVERIFY(m_view->undoAction()->isEnabled());
+        QTest::keySequence(m_view.get(), QKeySequence::Undo);
+        QVERIFY(m_view->bottomBar()->isVisible());
+        QVERIFY(!m_view->cleanUpButton()->isVisible());
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back in DerivedData").arg(items.first().displayName));
+        QCOMPARE(pathsOf(analysis->items()), pathsOf(items));
+        QTRY_VERIFY(!m_view->bottomBar()->isVisible());
         m_view->selectCategory(analysis);
         settle();
+        QVERIFY(m_view->resultsView()->trashItem(analysis->items().first()));
         QVERIFY(m_view->undoAction()->isEnabled());
+        // A new run forgets the moves.
         // A run that starts and ends before the window looks again.
         m_data->setSelectedDeveloperPath(m_dir.filePath(QStringLiteral("undo/none")));
         m_data->analyze();
@@ -599,6 +613,55 @@ private Q_SLOTS:
         settle();
         QVERIFY(!m_view->trashService().canUndo());
         QVERIFY(!m_view->undoAction()->isEnabled());
+    }
+
+    // Clean Up is offered on every category page, in the bar under the list
+    // that shows even without a message, and on the welcome page once a run
+    // found something; never while a run is under way or for an empty scope.
+    void cleanUpIsOfferedWhereItHasItems()
+    {
+        QAction *action = m_view->cleanUpAction();
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+        QVERIFY(!action->isEnabled());
+        QVERIFY(!m_view->welcomeCleanUpButton()->isVisible());
+        QVERIFY(!m_view->bottomBar()->isVisible());
+
+        Analysis *analysis = m_data->archives();
+        m_view->selectCategory(analysis);
+        settle();
+        QVERIFY(m_view->bottomBar()->isVisible());
+        QVERIFY(!m_view->undoBar()->isVisible());
+        QVERIFY(m_view->cleanUpButton()->isVisible());
+        QVERIFY(m_view->cleanUpButton()->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!m_view->cleanUpButton()->isEnabled());
+        m_view->cleanUpButton()->click();
+        QVERIFY(!m_view->cleanUpSheet());
+
+        analysis->addItem(AnalysisItem::make(m_dir.filePath(QStringLiteral("offered/A")), QStringLiteral("A"), 10,
+                                             QDateTime::currentDateTime(), std::nullopt));
+        settle();
+        QVERIFY(action->isEnabled());
+        QVERIFY(m_view->cleanUpButton()->isEnabled());
+        m_data->setIsAnalyzing(true);
+        settle();
+        QVERIFY(!action->isEnabled());
+        QVERIFY(!m_view->cleanUpButton()->isEnabled());
+        m_data->setIsAnalyzing(false);
+        m_data->setIsAnalyzed(true);
+        m_view->selectWelcome();
+        settle();
+        QVERIFY(action->isEnabled());
+        QVERIFY(m_view->welcomeCleanUpButton()->isVisible());
+        QVERIFY(!m_view->welcomeCleanUpButton()->accessibleName().isEmpty());
+        QVERIFY(!m_view->bottomBar()->isVisible());
+
+        // Every category on the welcome page; the button opens the sheet.
+        m_view->welcomeCleanUpButton()->click();
+        QVERIFY(m_view->cleanUpSheet());
+        QCOMPARE(m_view->cleanUpSheet()->selection().rows().size(), 1);
+        m_view->cleanUpSheet()->reject();
+        settle();
+        QVERIFY(!m_view->cleanUpSheet());
     }
 
     // A move whose volume is unmounted for a moment waits for it: the bar
@@ -633,7 +696,7 @@ private Q_SLOTS:
 
         QVERIFY(volume.mount());
         m_view->undoAction()->trigger();
-        QCOMPARE(m_view->undoBar()->text(), QStringLiteral("Put \u201CShop-abc\u201D back"));
+        QCOMPARE(m_view->undoBar()->text(), QStringLiteral("Put \u201CShop-abc\u201D back in DerivedData"));
         QCOMPARE(contents(path + QStringLiteral("/Build/out.o")), QByteArray("object"));
         QCOMPARE(analysis->items().size(), 1);
         QVERIFY(!m_view->undoAction()->isEnabled());

@@ -6,10 +6,8 @@
 #include "ui/uistyle.h"
 
 #include <QAccessible>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 UndoBar::UndoBar(QWidget *parent) : QWidget(parent)
 {
@@ -33,22 +31,19 @@ UndoBar::UndoBar(QWidget *parent) : QWidget(parent)
     policy.setRetainSizeWhenHidden(true);
     m_undo->setSizePolicy(policy);
 
-    // A hairline parts it from the list above, as the divider under the summary does.
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    UiStyle::followPalette(line, QPalette::Mid, &UiStyle::separatorColor);
+    m_details = new QPushButton(localized(QStringLiteral("undo.details")), this);
+    m_details->setObjectName(QStringLiteral("undoDetailsButton"));
+    m_details->setFocusPolicy(Qt::TabFocus);
+    connect(m_details, &QPushButton::clicked, this, &UndoBar::detailsRequested);
+    m_details->hide();
 
-    auto *row = new QHBoxLayout;
+    // The window's bottom bar draws the hairline above it and holds it
+    // beside the Clean Up button.
+    auto *row = new QHBoxLayout(this);
     row->setContentsMargins(ItemRow::kPadding, 4, ItemRow::kPadding, 4);
     row->addWidget(m_label, 1);
+    row->addWidget(m_details);
     row->addWidget(m_undo);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(line);
-    layout->addLayout(row);
 
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(defaultDurationMs);
@@ -61,20 +56,21 @@ QString UndoBar::text() const
     return m_label->fullText();
 }
 
-void UndoBar::showMoved(const QString &name)
+void UndoBar::showMoved(const QString &text)
 {
-    present(localized(QStringLiteral("undo.moved"), name), true);
+    present(text, true);
 }
 
-void UndoBar::showMessage(const QString &text)
+void UndoBar::showMessage(const QString &text, bool offerDetails)
 {
-    present(text, false);
+    present(text, false, offerDetails);
 }
 
-void UndoBar::present(const QString &text, bool offerUndo)
+void UndoBar::present(const QString &text, bool offerUndo, bool offerDetails)
 {
     m_label->setFullText(text);
     m_undo->setVisible(offerUndo);
+    m_details->setVisible(offerDetails);
     show();
     m_hideTimer.start();
     // Screen readers announce it, as they do a notification.
