@@ -3,9 +3,13 @@
 // size order with a few labels. A second series also reads the list every
 // 1,000 additions, as a view refreshing during a run would.
 //
+// The Clean Up sheet's rules over the same numbers of rows: a rule change
+// must stay near linear too, as the sheet picks again on every change.
+//
 // Usage: bench_model [repetitions]
 
 #include "model/analysis.h"
+#include "model/cleanupselection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,6 +57,31 @@ double addItems(const QList<AnalysisItem> &items, int readEvery)
     return seconds;
 }
 
+// Picks the rows of one category of `items` (dated over a year) with every
+// rule on; returns the seconds one rule change takes.
+double changeRules(const QList<AnalysisItem> &items)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC);
+    QRandomGenerator rng(11);
+    Analysis analysis(AnalysisGroup::deviceSupport);
+    analysis.setItemsCount(items.size());
+    for (AnalysisItem item : items) {
+        item.modifyDate = now.addSecs(-qint64(rng.bounded(365 * 24 * 60 * 60)));
+        analysis.addItem(item);
+    }
+    CleanUpSelection selection({&analysis}, {}, now);
+    CleanUpRules rules;
+    rules.olderThanOn = rules.largerThanOn = rules.keepNewestOn = true;
+    rules.largerThan = quint64(1) << 20;
+    QElapsedTimer timer;
+    timer.start();
+    selection.setRules(rules);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (selection.checkedCount() == -1)
+        std::puts("");
+    return seconds;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -84,5 +113,15 @@ int main(int argc, char *argv[])
         std::printf("  100,000 items: %.4f s (median of %d)\n", l, repetitions);
         std::printf("  ratio: %.1f (goal <= 15)\n", l / s);
     }
+    std::vector<double> small, large;
+    for (int r = 0; r < repetitions; ++r) {
+        small.push_back(changeRules(smallSet));
+        large.push_back(changeRules(largeSet));
+    }
+    const double s = median(small), l = median(large);
+    std::printf("one Clean Up rule change, every rule on:\n");
+    std::printf("  10,000 rows:  %.4f s (median of %d)\n", s, repetitions);
+    std::printf("  100,000 rows: %.4f s (median of %d)\n", l, repetitions);
+    std::printf("  ratio: %.1f (goal <= 15)\n", l / s);
     return 0;
 }

@@ -263,6 +263,46 @@ private Q_SLOTS:
         QVERIFY(exists(pathOf(QStringLiteral("c"))));
     }
 
+    // A batch opened once and moved in three calls is one batch, which one
+    // Undo puts back whole; a batch of one moved between two of the calls
+    // stays apart and, being more recent, is undone first. An opened batch
+    // is no batch until something moves. After the Undo the old id forms a
+    // new batch, which the next call with it joins.
+    void batchMovedInSeveralCallsIsOneUndo()
+    {
+        Analysis analysis(AnalysisGroup::derivedData);
+        makeItems(analysis);
+        const Snapshot before(analysis);
+        const QList<QByteArray> tree = treeOf(bytesOf(m_developer));
+        TrashService trash;
+        const quint64 batch = trash.beginBatch();
+        QVERIFY(!trash.canUndo());
+        QCOMPARE(failedOf(trash.moveIntoBatch(batch, requestsFor(analysis, {"a"}))), QStringList());
+        QCOMPARE(failedOf(trash.moveIntoBatch(batch, requestsFor(analysis, {"b"}))), QStringList());
+        QVERIFY(trash.moveItem(analysis, requestsFor(analysis, {"d"}).constFirst().item));
+        QCOMPARE(failedOf(trash.moveIntoBatch(batch, requestsFor(analysis, {"c"}))), QStringList());
+        QCOMPARE(trash.batchCount(), 2);
+        QCOMPARE(names(trash.lastBatch()), QStringList{"d"});
+        QVERIFY(trash.undoLastBatch());
+        QCOMPARE(names(trash.lastBatch()), (QStringList{"a", "b", "c"}));
+
+        const auto undone = trash.undoLastBatch();
+        QVERIFY(undone);
+        QCOMPARE(namesOf(*undone), (QStringList{"c", "b", "a"}));
+        QCOMPARE(failedOf(*undone), QStringList());
+        QVERIFY(!trash.canUndo());
+        QCOMPARE(treeOf(bytesOf(m_developer)), tree);
+        QVERIFY(Snapshot(analysis) == before);
+
+        QCOMPARE(failedOf(trash.moveIntoBatch(batch, requestsFor(analysis, {"a"}))), QStringList());
+        QCOMPARE(failedOf(trash.moveIntoBatch(batch, requestsFor(analysis, {"b"}))), QStringList());
+        QCOMPARE(trash.batchCount(), 1);
+        QCOMPARE(names(trash.lastBatch()), (QStringList{"a", "b"}));
+        QVERIFY(trash.undoLastBatch());
+        QVERIFY(!trash.canUndo());
+        QCOMPARE(treeOf(bytesOf(m_developer)), tree);
+    }
+
     // Undo takes the batches most recent first, each whole.
     void undoTakesTheNewerBatchFirst()
     {

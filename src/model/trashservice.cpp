@@ -85,21 +85,18 @@ QList<TrashService::MoveOutcome> TrashService::moveIntoBatch(quint64 batch, cons
     }
     if (moved.isEmpty())
         return outcomes;
-    // A batch that was undone or cleared meanwhile comes back as a new one
-    // under its id, which the later moves of its caller join. A batch that
-    // grows becomes the most recent: Undo takes back what moved last.
+    // A batch keeps its place among the others, so that Undo still takes
+    // items back in the reverse order of their moves as far as it can. One
+    // that was undone or cleared meanwhile comes back as a new batch under
+    // its id, which the later moves of its caller join.
     const auto held = std::find_if(m_batches.begin(), m_batches.end(),
                                    [batch](const Batch &existing) { return existing.id == batch; });
-    Batch joined;
     if (held != m_batches.end()) {
-        joined = std::move(*held);
-        m_batches.erase(held);
+        held->entries.append(std::move(moved));
     } else {
         // Only ids handed out may come back: another would collide with a later batch.
-        joined.id = batch != 0 && batch < m_nextBatch ? batch : m_nextBatch++;
+        m_batches.append(Batch{batch != 0 && batch < m_nextBatch ? batch : m_nextBatch++, std::move(moved)});
     }
-    joined.entries.append(std::move(moved));
-    m_batches.append(std::move(joined));
     Q_EMIT changed();
     return outcomes;
 }

@@ -83,6 +83,9 @@ public:
     [[nodiscard]] quint64 beginBatch();
     // As moveBatch, but what moves joins batch `batch` (from beginBatch);
     // when that batch is gone meanwhile (undone or cleared), the moves form a new batch.
+    // A batch keeps its place among the batches: one made by another call
+    // between two of its moves is more recent, and Undo takes that first.
+    // A new batch after an Undo keeps the id, so later calls join it.
     QList<MoveOutcome> moveIntoBatch(quint64 batch, const QList<Request> &requests, const ShouldStop &shouldStop = {},
                                      const BeforeEach &beforeEach = {}, const AfterEach &afterEach = {});
 
