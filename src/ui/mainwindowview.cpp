@@ -166,12 +166,12 @@ MainWindowView::MainWindowView(AppData &data, DeveloperFolderAccess &folderAcces
     connect(m_undoBar, &UndoBar::undoRequested, this, &MainWindowView::undoLastMove);
     connect(m_undoBar, &UndoBar::detailsRequested, this, &MainWindowView::presentUndoDetails);
     m_undoBar->installEventFilter(this);
+    // Its room stays while it is hidden: the bar keeps one height on both pages.
+    QSizePolicy undoPolicy = m_undoBar->sizePolicy();
+    undoPolicy.setRetainSizeWhenHidden(true);
+    m_undoBar->setSizePolicy(undoPolicy);
     m_cleanUpButton = new QPushButton(localized(QStringLiteral("cleanup.button")));
     m_cleanUpButton->setObjectName(QStringLiteral("cleanUpButton"));
-    // The bar keeps its height on the welcome page, where the button is not shown.
-    QSizePolicy buttonPolicy = m_cleanUpButton->sizePolicy();
-    buttonPolicy.setRetainSizeWhenHidden(true);
-    m_cleanUpButton->setSizePolicy(buttonPolicy);
     auto *cleanUpBox = new QVBoxLayout;
     cleanUpBox->setContentsMargins(0, kBarButtonPadding, 0, kBarButtonPadding);
     cleanUpBox->addWidget(m_cleanUpButton);
