@@ -8,6 +8,7 @@
 #include "ui/uistyle.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -30,9 +33,14 @@ namespace {
 
 constexpr quint64 kMiB = quint64(1) << 20;
 constexpr quint64 kGiB = quint64(1) << 30;
-constexpr int kNameWidth = 220;
+constexpr int kNameWidth = 200;
+// Room for the columns and a stale folder's note with its path.
+constexpr int kDefaultWidth = 900;
+constexpr int kDefaultHeight = 500;
 constexpr int kGroupWidth = 140;
 constexpr int kNoteWidth = 240;
+// The path of a stale build folder's project, for the note's drawing.
+constexpr int kProjectPathRole = Qt::UserRole + 1;
 
 QSet<QString> currentPins(Defaults &defaults)
 {
@@ -60,6 +68,35 @@ QLabel *plainLabel(const QString &text)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// Draws the note of a stale build folder with its project's path cut in the
+// middle, so that "Stale:" and "no longer exists" stay readable.
+class NoteDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant path = index.data(kProjectPathRole);
+        if (!path.isValid())
+            return;
+        const QFontMetrics metrics(option->font);
+        // The style's text margins on both sides, as the view draws the cell.
+        const int room = option->rect.width()
+                         - 2
+                               * (option->widget ? option->widget->style() : QApplication::style())
+                                     ->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget)
+                         - 2;
+        if (metrics.horizontalAdvance(option->text) <= room)
+            return;
+        const int frame = metrics.horizontalAdvance(localized(QStringLiteral("cleanup.row.stale"), QString()));
+        option->text = localized(QStringLiteral("cleanup.row.stale"),
+                                 metrics.elidedText(path.toString(), Qt::ElideMiddle, std::max(0, room - frame)));
+    }
+};
 
 } // namespace
 
@@ -150,7 +187,11 @@ public:
                 return {};
             }
         case note:
-            return role == Qt::DisplayRole ? QVariant(noteOf(row)) : QVariant();
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                return noteOf(row);
+            if (role == kProjectPathRole && row.movable && row.item.stale.value_or(false) && row.item.workspacePath)
+                return *row.item.workspacePath;
+            return {};
         default:
             return {};
         }
@@ -241,15 +282,16 @@ CleanUpSheet::CleanUpSheet(const QList<Analysis *> &scope, TrashService &trash, 
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setTextElideMode(Qt::ElideMiddle);
+    m_view->setItemDelegateForColumn(CleanUpItemsModel::note, new NoteDelegate(m_view));
     m_view->header()->setSectionsClickable(false);
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(CleanUpItemsModel::name, QHeaderView::Interactive);
     m_view->header()->setSectionResizeMode(CleanUpItemsModel::size, QHeaderView::ResizeToContents);
     m_view->header()->setSectionResizeMode(CleanUpItemsModel::date, QHeaderView::ResizeToContents);
+    m_view->header()->setSectionResizeMode(CleanUpItemsModel::group, QHeaderView::ResizeToContents);
     m_view->header()->setSectionResizeMode(CleanUpItemsModel::pin, QHeaderView::ResizeToContents);
     m_view->header()->setSectionResizeMode(CleanUpItemsModel::note, QHeaderView::Stretch);
     m_view->header()->resizeSection(CleanUpItemsModel::name, kNameWidth);
-    m_view->header()->resizeSection(CleanUpItemsModel::group, kGroupWidth);
     m_view->header()->setMinimumSectionSize(40);
     m_view->setMinimumWidth(kNameWidth + kGroupWidth + kNoteWidth);
     chooseLayout->addWidget(m_view, 1);
@@ -268,7 +310,7 @@ CleanUpSheet::CleanUpSheet(const QList<Analysis *> &scope, TrashService &trash, 
     m_pinError->setObjectName(QStringLiteral("pinError"));
     m_pinError->setWordWrap(true);
     m_pinError->hide();
-    pinRow->addWidget(m_pinButton);
+    pinRow->addWidget(m_pinButton, 0, Qt::AlignLeading);
     pinRow->addWidget(m_pinError, 1);
     chooseLayout->addLayout(pinRow);
 
@@ -335,7 +377,7 @@ CleanUpSheet::CleanUpSheet(const QList<Analysis *> &scope, TrashService &trash, 
     loadRulesIntoControls();
     selectionChanged();
     updatePinButton();
-    resize(sizeHint().expandedTo(QSize(720, 480)));
+    resize(sizeHint().expandedTo(QSize(kDefaultWidth, kDefaultHeight)));
 }
 
 CleanUpSheet::~CleanUpSheet() = default;
