@@ -17,7 +17,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -95,6 +97,27 @@ protected:
         const int frame = metrics.horizontalAdvance(localized(QStringLiteral("cleanup.row.stale"), QString()));
         option->text = localized(QStringLiteral("cleanup.row.stale"),
                                  metrics.elidedText(path.toString(), Qt::ElideMiddle, std::max(0, room - frame)));
+    }
+};
+
+// Check boxes whose edge reads on a dark window too: the toolkit's style
+// draws it a shade darker than the window, which vanishes there.
+class CheckEdgeStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if ((element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck)
+            || option->palette.color(QPalette::Window).lightness() >= 128)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(UiStyle::secondaryTextColor(option->palette), 1.0));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2.0, 2.0);
+        painter->restore();
     }
 };
 
@@ -252,6 +275,8 @@ CleanUpSheet::CleanUpSheet(const QList<Analysis *> &scope, TrashService &trash, 
 {
     setObjectName(QStringLiteral("cleanUpSheet"));
     setWindowTitle(localized(QStringLiteral("cleanup.title")));
+    m_checkStyle = new CheckEdgeStyle;
+    m_checkStyle->setParent(this);
     m_selection.setRules(m_rules);
 
     bool showsStaleRule = false;
@@ -283,6 +308,7 @@ CleanUpSheet::CleanUpSheet(const QList<Analysis *> &scope, TrashService &trash, 
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setTextElideMode(Qt::ElideMiddle);
     m_view->setItemDelegateForColumn(CleanUpItemsModel::note, new NoteDelegate(m_view));
+    m_view->setStyle(m_checkStyle);
     m_view->header()->setSectionsClickable(false);
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(CleanUpItemsModel::name, QHeaderView::Interactive);
@@ -393,6 +419,7 @@ void CleanUpSheet::buildRulesArea(QWidget *page, bool showsStaleRule)
     const auto check = [this](const char *key, const char *object) {
         auto *box = new QCheckBox(localized(QString::fromLatin1(key)));
         box->setObjectName(QString::fromLatin1(object));
+        box->setStyle(m_checkStyle);
         connect(box, &QCheckBox::toggled, this, &CleanUpSheet::rulesEdited);
         return box;
     };

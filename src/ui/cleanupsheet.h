@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class QStyle;
 class QTreeView;
 
 // The window's Clean Up sheet: the clean-up rules at the top (kept in the
@@ -128,6 +129,7 @@ private:
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_doneButton = nullptr;
 
+    QStyle *m_checkStyle = nullptr;
     QPointer<TrashBatchRun> m_run;
     QList<TrashService::Request> m_requests;
     QTimer m_progressDelay;
