@@ -534,6 +534,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->selection().checkedCount(), 3);
         // One move per turn of the event loop: the close lands between two.
         sheet->setTimeSlice(std::chrono::nanoseconds(0));
+        // The progress bar as a long batch shows it.
+        sheet->setProgressDelay(0);
         const QList<QByteArray> before = tree();
         sheet->moveButton()->click();
         QVERIFY(sheet->isMoving());
@@ -541,11 +543,22 @@ private Q_SLOTS:
         QVERIFY(!sheet->moveButton()->isEnabled());
         QVERIFY(!sheet->itemsView()->isEnabled());
         const QPointer<CleanUpSheet> watched(sheet);
+        QString progressText;
+        QString progressName;
         connect(sheet->batchRun(), &TrashBatchRun::progressed, sheet, [&](qsizetype done, qsizetype) {
-            if (done == 1)
-                QTest::keyClick(watched.data(), Qt::Key_Escape);
+            if (done != 1)
+                return;
+            // The next turn is asked for only after this signal: waiting
+            // here lets the bar's delay pass, and no other move.
+            if (QTest::qWaitFor([&] { return watched->progressBar()->isVisible(); })) {
+                progressText = watched->progressBar()->text();
+                progressName = watched->progressBar()->accessibleName();
+            }
+            QTest::keyClick(watched.data(), Qt::Key_Escape);
         });
         QVERIFY(QTest::qWaitFor([&] { return !watched; }));
+        QCOMPARE(progressText, QStringLiteral("Moving 1 of 3 items"));
+        QCOMPARE(progressName, QStringLiteral("Moving to the Trash"));
         QCOMPARE(m_data->derivedData()->items().size(), qsizetype(std::size(kDerived)) - 1);
         QVERIFY(!QFileInfo::exists(m_developer + QStringLiteral("/Xcode/DerivedData/Shop-abc")));
         QVERIFY(QFileInfo::exists(m_developer + QStringLiteral("/Xcode/DerivedData/Notes-def/content")));

@@ -78,6 +78,8 @@ public:
     // How long each turn of the batch keeps moving (TrashBatchRun); tests
     // make it zero to stop between two moves.
     void setTimeSlice(std::chrono::nanoseconds slice) { m_slice = slice; }
+    // How long a batch runs before its progress bar shows; tests shorten it.
+    void setProgressDelay(int milliseconds) { m_progressDelay.setInterval(milliseconds); }
 
     // Pins or unpins the item of `row` in the defaults; a failure is shown in the sheet.
     void setPinned(int row, bool pinned);
