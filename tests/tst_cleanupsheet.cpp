@@ -49,7 +49,7 @@ constexpr quint64 MiB = quint64(1) << 20;
 
 // One fixture item: where it lies below the developer folder, its listed
 // size, its age in days and its group label.
-struct Spec {
+struct Planted {
     const char *path;
     quint64 size;
     int ageDays;
@@ -60,13 +60,13 @@ struct Spec {
 
 // Derived Data: stale Shop (old, large), Notes (recent), Tiny (old,
 // small), Ghost (could not be looked at); Archives: two of one app.
-const Spec kDerived[] = {
+const Planted kDerived[] = {
     {"Xcode/DerivedData/Shop-abc", 3000 * MiB, 40, "Shop", true},
     {"Xcode/DerivedData/Notes-def", 500 * MiB, 10, "Notes"},
     {"Xcode/DerivedData/Tiny-ghi", 5 * MiB, 60, "Tiny"},
     {"Xcode/DerivedData/Ghost-jkl", 2 * MiB, 90, "Ghost", false, false},
 };
-const Spec kArchives[] = {
+const Planted kArchives[] = {
     {"Xcode/Archives/2024-01-12", 410 * MiB, 90, "Shop"},
     {"Xcode/Archives/2024-06-30", 395 * MiB, 5, "Shop"},
 };
@@ -116,20 +116,20 @@ class TestCleanUpSheet : public QObject
     std::unique_ptr<DeveloperFolderAccess> m_folderAccess;
     std::unique_ptr<MainWindowView> m_view;
 
-    void addItems(Analysis *analysis, const QList<Spec> &specs)
+    void addItems(Analysis *analysis, const QList<Planted> &planted)
     {
-        for (const Spec &spec : specs) {
-            const QString path = m_developer + QLatin1Char('/') + QLatin1String(spec.path);
-            Fixture::writeFile(path + QStringLiteral("/content"), QByteArray("bytes of ") + spec.path);
-            AnalysisItem item = AnalysisItem::make(path, QFileInfo(path).fileName(), spec.size,
-                                                   QDateTime::currentDateTime().addDays(-spec.ageDays),
-                                                   QString::fromLatin1(spec.label));
-            if (spec.measured)
+        for (const Planted &entry : planted) {
+            const QString path = m_developer + QLatin1Char('/') + QLatin1String(entry.path);
+            Fixture::writeFile(path + QStringLiteral("/content"), QByteArray("bytes of ") + entry.path);
+            AnalysisItem item = AnalysisItem::make(path, QFileInfo(path).fileName(), entry.size,
+                                                   QDateTime::currentDateTime().addDays(-entry.ageDays),
+                                                   QString::fromLatin1(entry.label));
+            if (entry.measured)
                 item.identity = Fixture::identityOf(path);
             item.developerFolder = m_developer;
             if (analysis->group() == AnalysisGroup::derivedData) {
-                item.workspacePath = QStringLiteral("/home/u/%1/%1.xcodeproj").arg(QLatin1String(spec.label));
-                item.stale = spec.stale;
+                item.workspacePath = QStringLiteral("/home/u/%1/%1.xcodeproj").arg(QLatin1String(entry.label));
+                item.stale = entry.stale;
             }
             analysis->addItem(item);
         }
