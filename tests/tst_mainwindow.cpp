@@ -15,6 +15,7 @@
 #include "ui/itemrow.h"
 #include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"
+#include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
 #include "ui/resultstableview.h"
 #include "ui/sidebar.h"
@@ -301,8 +302,8 @@ private Q_SLOTS:
     // from the palette: labels on the window, on the selected sidebar row
     // and on the capsule buttons (in each of their looks), the rows of the
     // results list on the under-page grey; and the keyboard's ring on a
-    // capsule. Each reads at a contrast ratio of 4.5 or more; the ring, a
-    // shape, at 3 or more.
+    // capsule and every other focus ring on what it is drawn on. Each text
+    // reads at a contrast ratio of 4.5 or more; a ring, a shape, at 3 or more.
     void everyTextColourReads_data()
     {
         QTest::addColumn<QString>("palette");
@@ -369,6 +370,58 @@ private Q_SLOTS:
              {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered, UiStyle::ButtonLook::pressed})
             check(UiStyle::capsuleTextColor(), UiStyle::capsuleColor(look), 3.0,
                   QStringLiteral("focus ring on a capsule"));
+
+        // Every other keyboard focus ring as it is drawn, against what it is
+        // drawn on: the ring runs along the top edge of its shape, two pixels
+        // wide, so its colour is read halfway along the top.
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const auto ringColour = [](const QImage &image, const QRect &shape) {
+            return image.pixelColor(shape.center().x(), shape.top() + 1);
+        };
+        ResultsListView *results = qobject_cast<ResultsListView *>(m_view->resultsView()->listView());
+        const QImage plainRows = results->viewport()->grab().toImage();
+        results->setFocus(Qt::TabFocusReason);
+        settle();
+        QVERIFY(results->showsFocus());
+        const QImage rows = results->viewport()->grab().toImage();
+        const QModelIndex first = m_view->resultsView()->model()->index(0, 0);
+        int ringed = 0;
+        for (const QRect &button :
+             {m_view->resultsView()->revealButtonRect(first), m_view->resultsView()->trashButtonRect(first)}) {
+            // Only the focused button wears it.
+            if (ringColour(rows, button) == ringColour(plainRows, button))
+                continue;
+            ++ringed;
+            check(ringColour(rows, button), underPage, 3.0, QStringLiteral("focus ring on a row button"));
+        }
+        QCOMPARE(ringed, 1);
+
+        // A sidebar row's ring, on the row as it is and on the selection
+        // highlight (the row's own colour read beside the ring).
+        const QList<SidebarRow *> &sidebarRows = m_view->sidebar()->rows();
+        const auto selected = std::ranges::find_if(sidebarRows, &SidebarRow::isHighlighted);
+        QVERIFY(selected != sidebarRows.end() && *selected != row(0));
+        for (SidebarRow *sidebarRow : {row(0), *selected}) {
+            sidebarRow->setShowsFocus(true);
+            const QImage image = sidebarRow->grab().toImage();
+            sidebarRow->setShowsFocus(false);
+            const QColor beside = image.pixelColor(SidebarRow::horizontalPadding / 2, image.height() / 2);
+            check(ringColour(image, image.rect()), beside, 3.0,
+                  QStringLiteral("focus ring on sidebar row %1").arg(sidebarRow->objectName()));
+        }
+
+        // The location link shows before a run.
+        m_data->setIsAnalyzed(false);
+        m_view->selectWelcome();
+        settle();
+        auto *location = m_view->findChild<QWidget *>(QStringLiteral("locationBlock"));
+        QVERIFY(location && location->isVisible());
+        location->setFocus(Qt::TabFocusReason);
+        settle();
+        const QImage link = location->grab().toImage();
+        check(ringColour(link, link.rect()), colours.color(QPalette::Window), 3.0,
+              QStringLiteral("focus ring on the location link"));
     }
 
     void paletteChangesRecolour()
