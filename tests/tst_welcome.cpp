@@ -15,6 +15,7 @@
 #include "ui/buttonmodifier.h"
 #include "ui/mainwindowview.h"
 #include "ui/progressbar.h"
+#include "ui/sidebar.h"
 #include "ui/uistyle.h"
 #include "ui/welcomeview.h"
 
@@ -517,6 +518,56 @@ private Q_SLOTS:
         block->clearFocus();
         block->setFocus(Qt::MouseFocusReason);
         QVERIFY(!ringed(block));
+    }
+
+    // Space or Return on Analyze (and on Analyze again) keeps the keyboard
+    // on the page as the run swaps the buttons: the bar holds the focus
+    // while the run goes on, and Analyze again takes it, ringed, at the end;
+    // it never goes on to the sidebar.
+    void focusFollowsTheAction_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void focusFollowsTheAction()
+    {
+        QFETCH(int, key);
+        makePage(m_developer);
+        storeGrant(m_developer);
+        m_page.reset();
+        MainWindowView view(*m_data, *m_folderAccess);
+        view.setAlertPresenter(&m_alerts);
+        view.resize(900, 560);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        settle();
+        WelcomeView *page = view.welcomeView();
+        const auto focused = [] { return QApplication::focusWidget(); };
+
+        QWidget *button = page->findChild<QWidget *>(QStringLiteral("analyzeButton"));
+        QWidget *again = page->findChild<QWidget *>(QStringLiteral("analyzeAgainButton"));
+        for (int run = 0; run < 2; ++run) {
+            button->setFocus(Qt::TabFocusReason);
+            QCOMPARE(focused(), button);
+            const quint64 runsBefore = m_data->runGeneration();
+            QTest::keyClick(button, Qt::Key(key));
+            QCOMPARE(m_data->runGeneration(), runsBefore + 1);
+            QCoreApplication::processEvents();
+            QVERIFY2(focused() && page->isAncestorOf(focused()),
+                     qPrintable(focused() ? focused()->objectName() : QStringLiteral("no focus")));
+            if (m_data->isAnalyzing())
+                QCOMPARE(focused(), page->findChild<QWidget *>(QStringLiteral("progressBar")));
+            waitForRunEnd();
+            QCOMPARE(focused(), again);
+            QVERIFY(!view.sidebar()->showsFocus());
+            // Ringed: it looks otherwise once the focus leaves.
+            const QImage ringed = again->grab().toImage();
+            again->clearFocus();
+            QVERIFY(again->grab().toImage() != ringed);
+            button = again;
+        }
     }
 
     // A new run's bar starts at the new run's value, not where the last run
