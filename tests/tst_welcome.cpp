@@ -520,6 +520,55 @@ private Q_SLOTS:
         QVERIFY(!ringed(block));
     }
 
+    // The location block's focus ring keeps clear of its two lines' glyphs,
+    // at either scale: no pixel of the ring touches a pixel of text.
+    void locationRingClearsTheText_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1x") << qreal(1);
+        QTest::newRow("2x") << qreal(2);
+    }
+    void locationRingClearsTheText()
+    {
+        QFETCH(qreal, scale);
+        makePage(m_developer);
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QWidget *block = part("locationBlock");
+        const QColor window = block->palette().color(QPalette::Window);
+        const auto render = [&] {
+            QImage image(block->size() * scale, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(scale);
+            image.fill(window);
+            block->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        const QImage text = render();
+        block->setFocus(Qt::TabFocusReason);
+        const QImage ringed = render();
+        block->clearFocus();
+
+        int ring = 0;
+        int glyphs = 0;
+        for (int y = 0; y < text.height(); ++y) {
+            for (int x = 0; x < text.width(); ++x) {
+                glyphs += text.pixelColor(x, y) != window;
+                if (ringed.pixelColor(x, y) == text.pixelColor(x, y))
+                    continue;
+                ++ring;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint near(x + dx, y + dy);
+                        QVERIFY2(!text.rect().contains(near) || text.pixelColor(near) == window,
+                                 qPrintable(QStringLiteral("ring at %1,%2 touches text").arg(x).arg(y)));
+                    }
+                }
+            }
+        }
+        QVERIFY(ring > 0);
+        QVERIFY(glyphs > 0);
+    }
+
     // Space or Return on Analyze (and on Analyze again) keeps the keyboard
     // on the page as the run swaps the buttons: the bar holds the focus
     // while the run goes on, and Analyze again takes it, ringed, at the end;

@@ -40,6 +40,8 @@ constexpr int kActionAreaHeight = 140;
 constexpr int kActionBoxMinimumHeight = 40;
 constexpr double kWelcomeBarHeight = 6.0;
 constexpr double kFocusRadius = 6.0;
+// The ring's two points and as much again between it and the text inside.
+constexpr int kFocusRoom = 4;
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
 {
@@ -203,7 +205,8 @@ WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, 
     m_locationBlock = new TapArea([this] { runChangeLocationAction(); });
     m_locationBlock->setObjectName(QStringLiteral("locationBlock"));
     auto *location = new QVBoxLayout(m_locationBlock);
-    location->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring, drawn just inside the block, clear of the text.
+    location->setContentsMargins(kFocusRoom, kFocusRoom, kFocusRoom, kFocusRoom);
     location->setSpacing(10);
     auto *pathLabel = new ElidedLabel(Qt::ElideMiddle);
     pathLabel->setShowsToolTip(true);
