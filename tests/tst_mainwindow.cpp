@@ -692,6 +692,26 @@ private Q_SLOTS:
         QVERIFY(!m_view->undoAction()->isEnabled());
     }
 
+    // The undo bar cuts a build folder's hash before its project's name and
+    // keeps the words around the name whole.
+    void undoBarKeepsTheProjectName()
+    {
+        const QString project = QStringLiteral("MyVeryLongProjectName");
+        const QString name = project + QStringLiteral("-abcdefghijklmnopqrstuvwxyzab");
+        UndoBar bar;
+        bar.resize(QFontMetrics(UiStyle::font(UiStyle::TextStyle::footnote)).horizontalAdvance(name) + 100, 40);
+        bar.show();
+        bar.showMoved(name);
+        QCoreApplication::processEvents();
+        const QString shown = bar.findChild<QLabel *>(QStringLiteral("undoMessage"))->text();
+        const QString message = localized(QStringLiteral("undo.moved"), name);
+        const qsizetype at = message.indexOf(name);
+        QVERIFY(at >= 0);
+        QVERIFY2(shown.startsWith(message.left(at) + project + QStringLiteral("-a")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("…") + message.mid(at + name.size())), qPrintable(shown));
+        QCOMPARE(bar.text(), message);
+    }
+
     // At a large font the sidebar keeps its width and its inset on both
     // sides: titles that no longer fit are cut, not pushed past the edge.
     void largeFontKeepsTheSidebarInset()
