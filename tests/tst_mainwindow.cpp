@@ -294,6 +294,56 @@ private Q_SLOTS:
         QCOMPARE(sidebar->welcomeRow()->width(), last->width());
     }
 
+    // At its least size the window holds the whole sidebar whatever the
+    // font's size, also when the rows grow after the window is laid out (a
+    // font that changes while it is open): no scroll bar shows when there is
+    // nothing to scroll.
+    void leastSizeHoldsTheSidebar_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("afterShowing");
+        QTest::newRow("1x") << 1.0 << false;
+        QTest::newRow("1.5x") << 1.5 << false;
+        QTest::newRow("2x") << 2.0 << false;
+        QTest::newRow("1.5x once shown") << 1.5 << true;
+        QTest::newRow("2x once shown") << 2.0 << true;
+    }
+    void leastSizeHoldsTheSidebar()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, afterShowing);
+        m_view.reset();
+        const QFont original = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+        QFont larger = original;
+        larger.setPointSizeF(original.pointSizeF() * scale);
+        if (!afterShowing)
+            QApplication::setFont(larger);
+        Defaults defaults(storePath());
+        MainWindow window(defaults);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1, 1);
+        settle();
+        Sidebar *sidebar = window.view()->sidebar();
+        if (afterShowing) {
+            for (QLabel *label : sidebar->widget()->findChildren<QLabel *>()) {
+                QFont font = label->font();
+                font.setPointSizeF(font.pointSizeF() * scale);
+                label->setFont(font);
+            }
+            settle();
+            window.resize(1, 1);
+            settle();
+        }
+        QCOMPARE(window.size(), window.minimumSize());
+        QVERIFY(!sidebar->verticalScrollBar()->isVisible());
+        QCOMPARE(sidebar->verticalScrollBar()->maximum(), 0);
+        const SidebarRow *last = sidebar->categoryRows().constLast();
+        const QRect lastInViewport(last->mapTo(sidebar->viewport(), QPoint()), last->size());
+        QVERIFY(sidebar->viewport()->rect().contains(lastInViewport));
+    }
+
     // A switch between light and dark while the window is open recolours
     // everything derived from the palette: secondary text stays readable
     // (contrast of at least 4.5), the list keeps its under-page colour, and

@@ -48,6 +48,7 @@ Q_SIGNALS:
     void categoryChosen(Analysis *analysis);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
