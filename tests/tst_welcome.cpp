@@ -10,6 +10,7 @@
 #include "platform/localized.h"
 #include "support/developerfolder.h"
 #include "support/fakedialogs.h"
+#include "support/finishinggate.h"
 #include "support/fixture.h"
 #include "support/screenshots.h"
 #include "ui/buttonmodifier.h"
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -582,10 +584,19 @@ private Q_SLOTS:
     void focusFollowsTheAction()
     {
         QFETCH(int, key);
-        makePage(m_developer);
-        storeGrant(m_developer);
-        m_page.reset();
-        MainWindowView view(*m_data, *m_folderAccess);
+        // Each run waits at its end until the test lets its categories finish.
+        QThreadPool pool;
+        pool.setMaxThreadCount(6);
+        FinishingGate gate(pool);
+        Defaults defaults(m_dir.filePath(QStringLiteral("focus-") + QString::fromLatin1(QTest::currentDataTag())
+                                         + QStringLiteral(".json")));
+        defaults.setString(QStringLiteral("selectedDeveloperPath"), m_developer);
+        const auto bookmark = Bookmarks::system().create(m_developer);
+        QVERIFY(bookmark);
+        defaults.setBytes(FileHelper::bookmarkKey(m_developer), *bookmark);
+        AppData data(defaults, pool);
+        DeveloperFolderAccess access(data, m_chooser, m_alerts, Bookmarks::system());
+        MainWindowView view(data, access);
         view.setAlertPresenter(&m_alerts);
         view.resize(900, 560);
         view.show();
@@ -600,15 +611,15 @@ private Q_SLOTS:
         for (int run = 0; run < 2; ++run) {
             button->setFocus(Qt::TabFocusReason);
             QCOMPARE(focused(), button);
-            const quint64 runsBefore = m_data->runGeneration();
             QTest::keyClick(button, Qt::Key(key));
-            QCOMPARE(m_data->runGeneration(), runsBefore + 1);
-            QCoreApplication::processEvents();
-            QVERIFY2(focused() && page->isAncestorOf(focused()),
-                     qPrintable(focused() ? focused()->objectName() : QStringLiteral("no focus")));
-            if (m_data->isAnalyzing())
-                QCOMPARE(focused(), page->findChild<QWidget *>(QStringLiteral("progressBar")));
-            waitForRunEnd();
+            settle();
+            QVERIFY(data.isAnalyzing());
+            QCOMPARE(focused(), page->findChild<QWidget *>(QStringLiteral("progressBar")));
+
+            for (const auto &root : data.categoryRoots())
+                gate.finish(root.analysis->group());
+            QTRY_VERIFY(data.isAnalyzed());
+            settle();
             QCOMPARE(focused(), again);
             QVERIFY(!view.sidebar()->showsFocus());
             // Ringed: it looks otherwise once the focus leaves.
