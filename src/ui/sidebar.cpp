@@ -139,8 +139,15 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
     // around it nothing. The window's least size counts the whole list: when
     // rows grow once the window is laid out (a larger font), it must be asked
     // again, or the window stays too short and the sidebar shows a scroll bar.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest)
-        updateGeometry();
+    // Only a change of that height asks: a size that changes its text does
+    // not lay out the whole window again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        const int height = widget()->minimumSizeHint().height();
+        if (height != m_listLeastHeight) {
+            m_listLeastHeight = height;
+            updateGeometry();
+        }
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -65,4 +65,6 @@ private:
     int m_highlighted = -1;
     int m_current = 0;
     bool m_keyboardFocus = false;
+    // The list's least height the window was last laid out with.
+    int m_listLeastHeight = -1;
 };
