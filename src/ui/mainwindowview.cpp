@@ -170,22 +170,23 @@ void MainWindowView::undoLastMove()
     // A row's button moves one item, so its Undo has one outcome; of a
     // larger batch the bar names the first item that did not come back.
     if (!failed) {
-        m_undoBar->showMessage(localized(QStringLiteral("undo.put_back"), outcomes->constFirst().item.displayName));
+        const QString &name = outcomes->constFirst().item.displayName;
+        m_undoBar->showMessage(localized(QStringLiteral("undo.put_back"), name), name);
         return;
     }
     const QString &name = failed->item.displayName;
     switch (failed->result.error().kind) {
     case RestoreError::Kind::taken:
-        m_undoBar->showMessage(localized(QStringLiteral("undo.taken"), name));
+        m_undoBar->showMessage(localized(QStringLiteral("undo.taken"), name), name);
         break;
     case RestoreError::Kind::gone:
-        m_undoBar->showMessage(localized(QStringLiteral("undo.gone"), name));
+        m_undoBar->showMessage(localized(QStringLiteral("undo.gone"), name), name);
         break;
     case RestoreError::Kind::unreachable:
-        m_undoBar->showMessage(localized(QStringLiteral("undo.unreachable"), name));
+        m_undoBar->showMessage(localized(QStringLiteral("undo.unreachable"), name), name);
         break;
     case RestoreError::Kind::other:
-        m_undoBar->showMessage(localized(QStringLiteral("undo.failed"), name));
+        m_undoBar->showMessage(localized(QStringLiteral("undo.failed"), name), name);
         break;
     }
 }

@@ -133,6 +133,24 @@ void Sidebar::updateFocusLook()
         m_rows.at(i)->setShowsFocus(ring && i == m_current);
 }
 
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    // A scroll area takes in what its list asks for and tells the layout
+    // around it nothing. The window's least size counts the whole list: when
+    // rows grow once the window is laid out (a larger font), it must be asked
+    // again, or the window stays too short and the sidebar shows a scroll bar.
+    // Only a change of that height asks: a size that changes its text does
+    // not lay out the whole window again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        const int height = widget()->minimumSizeHint().height();
+        if (height != m_listLeastHeight) {
+            m_listLeastHeight = height;
+            updateGeometry();
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
 void Sidebar::keyPressEvent(QKeyEvent *event)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

@@ -16,7 +16,8 @@ UndoBar::UndoBar(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("undoBar"));
     setAutoFillBackground(true);
 
-    // A name may be long; the message keeps to one line and shows its ends.
+    // A name may be long; the message keeps to one line, cutting the name
+    // first (a build folder's hash before its project's name).
     m_label = new ElidedLabel(Qt::ElideMiddle, this);
     m_label->setObjectName(QStringLiteral("undoMessage"));
     m_label->setFont(UiStyle::font(UiStyle::TextStyle::footnote));
@@ -63,17 +64,17 @@ QString UndoBar::text() const
 
 void UndoBar::showMoved(const QString &name)
 {
-    present(localized(QStringLiteral("undo.moved"), name), true);
+    present(localized(QStringLiteral("undo.moved"), name), name, true);
 }
 
-void UndoBar::showMessage(const QString &text)
+void UndoBar::showMessage(const QString &text, const QString &name)
 {
-    present(text, false);
+    present(text, name, false);
 }
 
-void UndoBar::present(const QString &text, bool offerUndo)
+void UndoBar::present(const QString &text, const QString &name, bool offerUndo)
 {
-    m_label->setFullText(text);
+    m_label->setFullText(text, name);
     m_undo->setVisible(offerUndo);
     show();
     m_hideTimer.start();

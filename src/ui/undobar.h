@@ -21,8 +21,9 @@ public:
 
     // After a move: the item's name, and the Undo button.
     void showMoved(const QString &name);
-    // Any other news, without a button.
-    void showMessage(const QString &text);
+    // Any other news, without a button; `name`, the item's name in `text`,
+    // is what is cut first when the bar is narrow.
+    void showMessage(const QString &text, const QString &name = QString());
 
     [[nodiscard]] QString text() const;
     [[nodiscard]] QPushButton *undoButton() const { return m_undo; }
@@ -33,7 +34,7 @@ Q_SIGNALS:
     void undoRequested();
 
 private:
-    void present(const QString &text, bool offerUndo);
+    void present(const QString &text, const QString &name, bool offerUndo);
 
     ElidedLabel *m_label;
     QPushButton *m_undo;
