@@ -19,6 +19,8 @@ public:
     // are drawn as an empty or a full track.
     void setProgress(double progress);
     [[nodiscard]] double progress() const { return m_progress; }
+    // The progress in whole percent, 0 to 100: the value screen readers get.
+    [[nodiscard]] int percent() const;
     // The fraction drawn right now; equals progress() once the animation ends.
     [[nodiscard]] double displayedProgress() const { return m_displayed; }
     [[nodiscard]] bool isAnimating() const;
