@@ -1,6 +1,9 @@
 // Keyboard and screen-reader access: the sidebar as a list the arrows walk,
 // the results list's buttons reached and pressed from the keyboard and from
-// their accessible actions, the focus rings, and the alert's buttons.
+// their accessible actions, the focus rings, and the alert's buttons; the
+// window's roles, names and values, its announcements, and the undo bar
+// staying under the user's hand. What reaches a screen reader over the real
+// accessibility bus is checked by tests/atspi/check.py.
 
 #include "model/analysis.h"
 #include "model/analysisgroup.h"
