@@ -44,8 +44,9 @@ void ProgressBar::setProgress(double progress)
     const int before = percent();
     m_progress = progress;
     // Screen readers hear of whole steps only: a run moves the value many
-    // times a second.
-    if (percent() != before && QAccessible::isActive()) {
+    // times a second. A bar without a name is part of something else (a
+    // sidebar row, read by its size) and keeps quiet.
+    if (percent() != before && !accessibleName().isEmpty() && QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, percent());
         QAccessible::updateAccessibility(&event);
     }

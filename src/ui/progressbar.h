@@ -7,7 +7,8 @@
 // colour with a rounded fill, painted with the pink-to-orange gradient, over
 // `progress` of the track's width. Exactly `height` points high and as wide as
 // its parent's layout makes it. Changes of the fill are animated (ease in and
-// out) while the bar is visible.
+// out) while the bar is visible. Screen readers see a progress bar with a
+// value in percent; one given an accessible name tells them of each step.
 class ProgressBar : public QWidget
 {
     Q_OBJECT

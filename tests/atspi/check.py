@@ -211,6 +211,11 @@ class Check:
         self.wait("announcement of the run's end", lambda: self.announced(lambda n: n.startswith("Analysis finished")))
         if bar.queryValue().currentValue != 100:
             fail("the progress bar reads %r after the run" % bar.queryValue().currentValue)
+        # Its steps are told; the sidebar rows' own bars keep quiet.
+        def valued():
+            return [(role, name) for (kind, detail, role, name) in self.events
+                    if kind.startswith("object:property-change:accessible-value")]
+        self.wait("value event of the progress bar", lambda: (pyatspi.ROLE_PROGRESS_BAR, bar.name) in valued())
 
         # Choosing a category selects its row, and says so.
         row = self.find(sidebar, lambda node: node.name.startswith("DerivedData"))
@@ -242,6 +247,11 @@ class Check:
         self.press(items[0].getChildAtIndex(1))
         message = "Moved \u201c%s\u201d to the Trash" % moved
         self.wait("announcement " + message, lambda: self.announced(lambda n: n == message))
+
+        # Long after the run, no other part has told of a value.
+        others = [event for event in valued() if event[1] != bar.name]
+        if others:
+            fail("value events from other parts: %r" % others)
 
 
 def main():
