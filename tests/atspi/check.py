@@ -161,6 +161,11 @@ class Check:
         try:
             environment = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                                LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            # Under AddressSanitizer: xkbcommon (the X keyboard, which only
+            # this test loads) hands strndup a name without a terminating
+            # NUL, which strndup allows but strict_string_checks reports.
+            if environment.get("ASAN_OPTIONS"):
+                environment["ASAN_OPTIONS"] += ":strict_string_checks=0"
             self.process = subprocess.Popen([self.window, os.path.join(home, "work")], env=environment)
             try:
                 self.steps(pyatspi)
