@@ -77,6 +77,12 @@ const char *const kKeys[] = {
     "undo.gone",
     "undo.unreachable",
     "undo.failed",
+    "results.button_trash_named",
+    "results.button_reveal_named",
+    "sidebar.accessible_name",
+    "welcome.progress_name",
+    "welcome.analysis_started",
+    "welcome.analysis_finished",
 };
 
 } // namespace

@@ -26,6 +26,7 @@ Sidebar::Sidebar(AppData &data, QWidget *parent) : QScrollArea(parent)
 {
     Accessibility::install();
     setObjectName(QStringLiteral("sidebar"));
+    setAccessibleName(localized(QStringLiteral("sidebar.accessible_name")));
     // One tab stop for the whole list; a click on a row focuses it too, so
     // the arrows go on from the row clicked.
     setFocusPolicy(Qt::StrongFocus);
@@ -92,9 +93,11 @@ void Sidebar::setSelection(const Analysis *selected)
     // a move of the highlight takes the current row along.
     const int highlighted = selected ? int(m_analyses.indexOf(selected)) + 1 : 0;
     if (highlighted != m_highlighted) {
+        SidebarRow *before = m_rows.value(m_highlighted);
         m_highlighted = highlighted;
         if (highlighted >= 0 && highlighted < m_rows.size())
             moveCurrent(highlighted);
+        Accessibility::notifySelection(this, before);
     }
 }
 

@@ -1,11 +1,12 @@
 #include "ui/undobar.h"
 
 #include "platform/localized.h"
+#include "ui/accessibility.h"
 #include "ui/elidedlabel.h"
 #include "ui/itemrow.h"
 #include "ui/uistyle.h"
 
-#include <QAccessible>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -29,6 +30,7 @@ UndoBar::UndoBar(QWidget *parent) : QWidget(parent)
     // from the list the user works in.
     m_undo->setFocusPolicy(Qt::TabFocus);
     connect(m_undo, &QPushButton::clicked, this, &UndoBar::undoRequested);
+    m_undo->installEventFilter(this);
     // The bar keeps its height whether the button shows or not.
     QSizePolicy policy = m_undo->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -53,7 +55,7 @@ UndoBar::UndoBar(QWidget *parent) : QWidget(parent)
 
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(defaultDurationMs);
-    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    connect(&m_hideTimer, &QTimer::timeout, this, &UndoBar::hideUnlessHeld);
     hide();
 }
 
@@ -78,9 +80,43 @@ void UndoBar::present(const QString &text, const QString &name, bool offerUndo)
     m_undo->setVisible(offerUndo);
     show();
     m_hideTimer.start();
-    // Screen readers announce it, as they do a notification.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(m_label, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    }
+    Accessibility::announce(this, text);
+}
+
+bool UndoBar::isHeld() const
+{
+    return m_pointerInside || m_undo->hasFocus();
+}
+
+void UndoBar::hideUnlessHeld()
+{
+    // Hiding under the user's hand would throw the focus into the list.
+    if (!isHeld())
+        hide();
+}
+
+void UndoBar::released()
+{
+    if (isVisible() && !isHeld())
+        m_hideTimer.start();
+}
+
+void UndoBar::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_pointerInside = true;
+}
+
+void UndoBar::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_pointerInside = false;
+    released();
+}
+
+bool UndoBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_undo && event->type() == QEvent::FocusOut)
+        released();
+    return QWidget::eventFilter(watched, event);
 }

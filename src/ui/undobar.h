@@ -9,7 +9,9 @@ class QPushButton;
 // The strip at the bottom of a category page that tells what a move to the
 // Trash did and offers to undo it: "Moved “name” to the Trash" and an Undo
 // button, or afterwards what putting it back came to. It hides by itself
-// after a few seconds; a new message replaces the one shown.
+// after a few seconds, but not while its button has the keyboard focus or
+// the pointer is over it: the time starts again once both have left. A new
+// message replaces the one shown; screen readers announce each one.
 class UndoBar : public QWidget
 {
     Q_OBJECT
@@ -27,16 +29,27 @@ public:
 
     [[nodiscard]] QString text() const;
     [[nodiscard]] QPushButton *undoButton() const { return m_undo; }
+    // The focus or the pointer keeps the bar from hiding.
+    [[nodiscard]] bool isHeld() const;
     // How long a message stays; tests shorten it.
     void setDuration(int milliseconds) { m_hideTimer.setInterval(milliseconds); }
 
 Q_SIGNALS:
     void undoRequested();
 
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void present(const QString &text, const QString &name, bool offerUndo);
+    void hideUnlessHeld();
+    // Starts the time again once nothing holds the bar any more.
+    void released();
 
     ElidedLabel *m_label;
     QPushButton *m_undo;
     QTimer m_hideTimer;
+    bool m_pointerInside = false;
 };

@@ -6,6 +6,7 @@
 #include "model/formatting.h"
 #include "platform/alertpresenter.h"
 #include "platform/localized.h"
+#include "ui/accessibility.h"
 #include "ui/accessiblebutton.h"
 #include "ui/buttonmodifier.h"
 #include "ui/elidedlabel.h"
@@ -259,6 +260,7 @@ WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, 
     barLayout->setContentsMargins(0, 0, 0, 0);
     m_progressBar = new ProgressBar(kWelcomeBarHeight);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setAccessibleName(localized(QStringLiteral("welcome.progress_name")));
     barLayout->addWidget(m_progressBar, 0, Qt::AlignVCenter);
 
     m_againBox = new QWidget;
@@ -289,6 +291,7 @@ WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, 
     page->addWidget(m_progressForm);
 
     connect(&m_appData, &AppData::changed, this, &WelcomeView::scheduleRefresh);
+    connect(&m_appData, &AppData::analysisEnded, this, &WelcomeView::announceRunEnd);
     for (const auto &root : m_appData.categoryRoots())
         connect(root.analysis, &Analysis::changed, this, &WelcomeView::scheduleRefresh);
 
@@ -338,8 +341,25 @@ void WelcomeView::scheduleRefresh()
     m_refresh.schedule();
 }
 
+void WelcomeView::announceRunStart()
+{
+    if (m_appData.runGeneration() == m_announcedRun)
+        return;
+    m_announcedRun = m_appData.runGeneration();
+    Accessibility::announce(this, localized(QStringLiteral("welcome.analysis_started")));
+}
+
+void WelcomeView::announceRunEnd()
+{
+    // A short run may end before the page looked: its start comes first.
+    announceRunStart();
+    Accessibility::announce(this,
+                            localized(QStringLiteral("welcome.analysis_finished"), formatSize(m_appData.totalSize())));
+}
+
 void WelcomeView::refresh()
 {
+    announceRunStart();
     const bool showsProgress = m_appData.isAnalyzed() || m_appData.isAnalyzing();
     const bool analyzing = m_appData.isAnalyzing();
     const auto &path = m_appData.selectedDeveloperPath();
