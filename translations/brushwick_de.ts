@@ -259,6 +259,30 @@
         <source>“%1” couldn’t be put back. Nothing was changed.</source>
         <translation>„%1“ konnte nicht zurückgelegt werden. Nichts wurde verändert.</translation>
     </message>
+    <message id="results.button_trash_named">
+        <source>Move “%1” to the Trash</source>
+        <translation>„%1“ in den Papierkorb legen</translation>
+    </message>
+    <message id="results.button_reveal_named">
+        <source>Show “%1” in Folder</source>
+        <translation>„%1“ im Ordner zeigen</translation>
+    </message>
+    <message id="sidebar.accessible_name">
+        <source>Categories</source>
+        <translation>Kategorien</translation>
+    </message>
+    <message id="welcome.progress_name">
+        <source>Analysis progress</source>
+        <translation>Fortschritt der Analyse</translation>
+    </message>
+    <message id="welcome.analysis_started">
+        <source>Analysis started</source>
+        <translation>Analyse gestartet</translation>
+    </message>
+    <message id="welcome.analysis_finished">
+        <source>Analysis finished, %1 in total</source>
+        <translation>Analyse beendet, insgesamt %1</translation>
+    </message>
     <message id="cleanup.button">
         <source>Clean Up…</source>
         <translation>Aufräumen…</translation>

@@ -259,6 +259,30 @@
         <source>“%1” couldn’t be put back. Nothing was changed.</source>
         <translation>“%1” couldn’t be put back. Nothing was changed.</translation>
     </message>
+    <message id="results.button_trash_named">
+        <source>Move “%1” to the Trash</source>
+        <translation>Move “%1” to the Trash</translation>
+    </message>
+    <message id="results.button_reveal_named">
+        <source>Show “%1” in Folder</source>
+        <translation>Show “%1” in Folder</translation>
+    </message>
+    <message id="sidebar.accessible_name">
+        <source>Categories</source>
+        <translation>Categories</translation>
+    </message>
+    <message id="welcome.progress_name">
+        <source>Analysis progress</source>
+        <translation>Analysis progress</translation>
+    </message>
+    <message id="welcome.analysis_started">
+        <source>Analysis started</source>
+        <translation>Analysis started</translation>
+    </message>
+    <message id="welcome.analysis_finished">
+        <source>Analysis finished, %1 in total</source>
+        <translation>Analysis finished, %1 in total</translation>
+    </message>
     <message id="cleanup.button">
         <source>Clean Up…</source>
         <translation>Clean Up…</translation>

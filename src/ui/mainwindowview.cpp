@@ -271,21 +271,21 @@ void MainWindowView::undoLastMove()
         // A batch of one: the item by name.
         const QString &name = outcomes->constFirst().item.displayName;
         if (failed.isEmpty()) {
-            m_undoBar->showMessage(localized(QStringLiteral("undo.put_back_in")).arg(name, place));
+            m_undoBar->showMessage(localized(QStringLiteral("undo.put_back_in")).arg(name, place), name);
             return;
         }
         switch (failed.constFirst()->result.error().kind) {
         case RestoreError::Kind::taken:
-            m_undoBar->showMessage(localized(QStringLiteral("undo.taken"), name));
+            m_undoBar->showMessage(localized(QStringLiteral("undo.taken"), name), name);
             break;
         case RestoreError::Kind::gone:
-            m_undoBar->showMessage(localized(QStringLiteral("undo.gone"), name));
+            m_undoBar->showMessage(localized(QStringLiteral("undo.gone"), name), name);
             break;
         case RestoreError::Kind::unreachable:
-            m_undoBar->showMessage(localized(QStringLiteral("undo.unreachable"), name));
+            m_undoBar->showMessage(localized(QStringLiteral("undo.unreachable"), name), name);
             break;
         case RestoreError::Kind::other:
-            m_undoBar->showMessage(localized(QStringLiteral("undo.failed"), name));
+            m_undoBar->showMessage(localized(QStringLiteral("undo.failed"), name), name);
             break;
         }
         return;
@@ -299,7 +299,7 @@ void MainWindowView::undoLastMove()
     const QString back = QString::number(total - failed.size());
     m_undoBar->showMessage(qtTrId("undo.put_back_some", total)
                                .arg(back, place, first.item.displayName, restoreReason(first.result.error().kind)),
-                           failed.size() > 1);
+                           first.item.displayName, failed.size() > 1);
     QStringList lines;
     for (const TrashService::UndoOutcome *outcome : std::as_const(failed))
         lines << localized(QStringLiteral("undo.details.line"))
@@ -344,7 +344,8 @@ void MainWindowView::showBatchMoved(const QList<AnalysisItem> &items, const QLis
         m_movedFrom.insert(items.at(i).id, categories.at(i));
     const QString place = placeOf(items);
     if (items.size() == 1) {
-        m_undoBar->showMoved(localized(QStringLiteral("undo.moved_from")).arg(items.constFirst().displayName, place));
+        const QString &name = items.constFirst().displayName;
+        m_undoBar->showMoved(localized(QStringLiteral("undo.moved_from")).arg(name, place), name);
         return;
     }
     quint64 size = 0;
