@@ -1,6 +1,9 @@
 // Keyboard and screen-reader access: the sidebar as a list the arrows walk,
 // the results list's buttons reached and pressed from the keyboard and from
-// their accessible actions, the focus rings, and the alert's buttons.
+// their accessible actions, the focus rings, and the alert's buttons; the
+// window's roles, names and values, its announcements, and the undo bar
+// staying under the user's hand. What reaches a screen reader over the real
+// accessibility bus is checked by tests/atspi/check.py.
 
 #include "model/analysis.h"
 #include "model/analysisgroup.h"
@@ -10,12 +13,16 @@
 #include "platform/bookmark.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
+#include "support/developerfolder.h"
 #include "support/fakedialogs.h"
 #include "support/fixture.h"
 #include "support/revealrecorder.h"
 #include "support/screenshots.h"
 #include "support/temporaryhome.h"
+#include "ui/accessibility.h"
+#include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"
+#include "ui/progressbar.h"
 #include "ui/qtalertpresenter.h"
 #include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
@@ -23,9 +30,12 @@
 #include "ui/reveal.h"
 #include "ui/sidebar.h"
 #include "ui/sidebarrow.h"
+#include "ui/undobar.h"
+#include "ui/welcomeview.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -143,6 +154,22 @@ struct ShownList {
     Analysis analysis;
     ResultsTableView view;
 };
+
+// What the window has announced to screen readers and still keeps: the
+// names of its notifications, oldest first. Each is a Notification, shown.
+QStringList announced(const QWidget &window)
+{
+    QStringList texts;
+    const auto notices =
+        window.findChildren<QWidget *>(QStringLiteral("accessibleAnnouncement"), Qt::FindDirectChildrenOnly);
+    for (QWidget *notice : notices) {
+        QAccessibleInterface *iface = accessible(notice);
+        if (iface->role() != QAccessible::Notification || !notice->isVisible())
+            return {QStringLiteral("<not a shown notification>")};
+        texts.append(nameOf(iface));
+    }
+    return texts;
+}
 
 QTestEventList keys(std::initializer_list<Qt::Key> sequence)
 {
@@ -373,9 +400,10 @@ private Q_SLOTS:
                                                                 + formatSize(item->totalSize) + QStringLiteral(", ")
                                                                 + formatDate(item->modifyDate));
             QCOMPARE(child->childCount(), 2);
+            // Each button names its row's item, as plain text.
             const QList<std::pair<ItemRow::Button, QString>> buttons{
-                {ItemRow::Button::reveal, QStringLiteral("Show in Folder")},
-                {ItemRow::Button::trash, QStringLiteral("Move to Trash")}};
+                {ItemRow::Button::reveal, QStringLiteral("Show \u201C%1\u201D in Folder").arg(item->displayName)},
+                {ItemRow::Button::trash, QStringLiteral("Move \u201C%1\u201D to the Trash").arg(item->displayName)}};
             for (int i = 0; i < 2; ++i) {
                 QAccessibleInterface *button = child->child(i);
                 QCOMPARE(button->role(), QAccessible::Button);
@@ -399,10 +427,12 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("reveal");
         QTest::addColumn<QString>("trash");
-        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "Show in Folder"
-                                 << "Move to Trash";
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "Im Ordner zeigen"
-                                << "In den Papierkorb legen";
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << QStringLiteral("Show \u201CA\u201D in Folder")
+                                 << QStringLiteral("Move \u201CA\u201D to the Trash");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << QStringLiteral("\u201EA\u201C im Ordner zeigen")
+                                << QStringLiteral("\u201EA\u201C in den Papierkorb legen");
     }
     void buttonNamesFollowTheLanguage()
     {
@@ -416,6 +446,9 @@ private Q_SLOTS:
         QAccessibleInterface *row = accessible(shown.list())->child(0);
         QCOMPARE(nameOf(row->child(0)), reveal);
         QCOMPARE(nameOf(row->child(1)), trash);
+        // What else offers to move or show an item says it the same way.
+        QCOMPARE(Accessibility::revealButtonName(QStringLiteral("A")), reveal);
+        QCOMPARE(Accessibility::trashButtonName(QStringLiteral("A")), trash);
     }
 
     // A button's Press action does what a click on it does, to its own row's item.
@@ -512,7 +545,7 @@ private Q_SLOTS:
                  3);
         // Screen readers hear where the keyboard is.
         QAccessibleInterface *focused = accessible(shown.list())->focusChild();
-        QCOMPARE(nameOf(focused), QStringLiteral("Show in Folder"));
+        QCOMPARE(nameOf(focused), QStringLiteral("Show \u201C%1\u201D in Folder").arg(revealed));
         QCOMPARE(nameOf(focused->parent()), revealed);
         QVERIFY(focused->state().focused);
         // The view's own current index and selection stay unused.
@@ -636,6 +669,165 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Home);
         QCOMPARE(list->currentRow(), 0);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
+    }
+
+    // The window is a window, not a filler; both lists and the progress bar
+    // have names, in the user's language.
+    void windowPartsHaveRolesAndNames_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("sidebarName");
+        QTest::addColumn<QString>("progressName");
+        QTest::newRow("English") << QLocale(QLocale::English) << "Categories" << "Analysis progress";
+        QTest::newRow("German") << QLocale(QLocale::German) << "Kategorien" << "Fortschritt der Analyse";
+    }
+    void windowPartsHaveRolesAndNames()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, sidebarName);
+        QFETCH(QString, progressName);
+        installTranslations(locale);
+        Defaults defaults(store());
+        FakeFolderChooser chooser;
+        FakeAlertPresenter alerts;
+        MainWindow window(defaults, &chooser, &alerts);
+        QAccessibleInterface *frame = accessible(&window);
+        QCOMPARE(frame->role(), QAccessible::Window);
+        QCOMPARE(nameOf(frame), window.windowTitle());
+
+        MainWindowView *view = window.view();
+        QCOMPARE(nameOf(accessible(view->sidebar())), sidebarName);
+        auto *bar = view->welcomeView()->findChild<ProgressBar *>(QStringLiteral("progressBar"));
+        QVERIFY(bar);
+        QAccessibleInterface *progress = accessible(bar);
+        QCOMPARE(progress->role(), QAccessible::ProgressBar);
+        QCOMPARE(nameOf(progress), progressName);
+        QVERIFY(progress->state().readOnly);
+
+        // The results list is named by its category, which is never translated.
+        Analysis *category = window.appData().categoryRoots().at(0).analysis;
+        view->selectCategory(category);
+        settle();
+        QVERIFY(view->resultsView());
+        QCOMPARE(nameOf(accessible(view->resultsView()->listView())), titleAndSummaryKey(category->group()).title);
+    }
+
+    // The progress bar's value is the fill in whole percent, 0 to 100.
+    void progressBarValue_data()
+    {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("empty") << 0.0 << 0;
+        QTest::newRow("part") << 0.426 << 43;
+        QTest::newRow("full") << 1.0 << 100;
+        QTest::newRow("above") << 1.7 << 100;
+        QTest::newRow("below") << -0.2 << 0;
+    }
+    void progressBarValue()
+    {
+        QFETCH(double, progress);
+        QFETCH(int, percent);
+        ProgressBar bar(4.0);
+        bar.setProgress(progress);
+        QAccessibleValueInterface *value = accessible(&bar)->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), percent);
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 100);
+        // Only a run moves it.
+        value->setCurrentValue(7);
+        QCOMPARE(bar.progress(), progress);
+    }
+
+    // A run's start and end, and what the undo bar says, are announced as
+    // notifications, each with its own text; a window keeps only the last few.
+    void announcements()
+    {
+        const QString developer = itemFolder();
+        DeveloperFolder::build(developer);
+        Window window(store());
+        QVERIFY(showWindow(window.view));
+        QSignalSpy ended(&window.data, &AppData::analysisEnded);
+        window.data.setSelectedDeveloperPath(developer);
+        window.data.analyze();
+        QVERIFY(ended.wait(30'000));
+        settle();
+        const QString finished =
+            QStringLiteral("Analysis finished, %1 in total").arg(formatSize(window.data.totalSize()));
+        QCOMPARE(announced(window.view), (QStringList{QStringLiteral("Analysis started"), finished}));
+
+        window.view.selectCategory(window.category(0));
+        settle();
+        const QString moved = QStringLiteral("Moved \u201C<b>17.0</b> (21A329)\u201D from Device Support to the Trash");
+        window.view.undoBar()->showMoved(moved, QStringLiteral("<b>17.0</b> (21A329)"));
+        window.view.undoBar()->showMessage(QStringLiteral("Put it back"));
+        QCOMPARE(announced(window.view).mid(2), (QStringList{moved, QStringLiteral("Put it back")}));
+
+        // Kept for a reader that asks late, but not forever; none takes the
+        // focus or the pointer.
+        for (int i = 0; i < 6; ++i)
+            Accessibility::announce(window.view.sidebar(), QString::number(i));
+        QCOMPARE(announced(window.view), (QStringList{"2", "3", "4", "5"}));
+        for (const QWidget *notice : window.view.findChildren<QWidget *>(QStringLiteral("accessibleAnnouncement"))) {
+            QCOMPARE(notice->focusPolicy(), Qt::NoFocus);
+            QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+    }
+
+    // The undo bar stays while its button has the keyboard focus or the
+    // pointer is over it, and its time starts again once both have left.
+    void undoBarStaysWhileHeld_data()
+    {
+        QTest::addColumn<bool>("byFocus");
+        QTest::addColumn<bool>("byPointer");
+        QTest::newRow("focus") << true << false;
+        QTest::newRow("pointer") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void undoBarStaysWhileHeld()
+    {
+        QFETCH(bool, byFocus);
+        QFETCH(bool, byPointer);
+        QWidget page;
+        auto *other = new QPushButton(QStringLiteral("Other"), &page);
+        auto *bar = new UndoBar(&page);
+        auto *layout = new QVBoxLayout(&page);
+        layout->addWidget(other);
+        layout->addWidget(bar);
+        QVERIFY(showWindow(page));
+        bar->setDuration(0);
+        // A timer of no time has run once a later one has.
+        const auto timerRan = [] {
+            bool ran = false;
+            QTimer::singleShot(0, [&ran] { ran = true; });
+            return QTest::qWaitFor([&ran] { return ran; });
+        };
+
+        bar->showMoved(QStringLiteral("X"));
+        if (byFocus) {
+            bar->undoButton()->setFocus(Qt::TabFocusReason);
+            QVERIFY(bar->undoButton()->hasFocus());
+        }
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        if (byPointer)
+            QCoreApplication::sendEvent(bar, &enter);
+        QVERIFY(timerRan());
+        QVERIFY(bar->isHeld());
+        QVERIFY(bar->isVisible());
+
+        QEvent leave(QEvent::Leave);
+        if (byPointer) {
+            QCoreApplication::sendEvent(bar, &leave);
+            QVERIFY(timerRan());
+            // The focus still holds it.
+            QCOMPARE(bar->isVisible(), byFocus);
+        }
+        if (byFocus) {
+            other->setFocus(Qt::TabFocusReason);
+            QVERIFY(timerRan());
+        }
+        QVERIFY(!bar->isHeld());
+        QVERIFY(!bar->isVisible());
     }
 
     // An alert's buttons: Tab reaches the other button, Space presses it.

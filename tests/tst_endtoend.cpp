@@ -16,6 +16,7 @@
 #include "support/fixture.h"
 #include "support/screenshots.h"
 #include "ui/analysisview.h"
+#include "ui/cleanupsheet.h"
 #include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"
 #include "ui/progressbar.h"
@@ -28,11 +29,13 @@
 #include "ui/welcomeview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +242,13 @@ void buildShowcase(const QString &root)
     sparseFile(x + "iOS DeviceSupport/16.4 (20E247)/Symbols/cache", 2900 * MiB);
     sparseFile(x + "watchOS DeviceSupport/10.2 (21S364)/Symbols/cache", 1250 * MiB);
     sparseFile(x + "DerivedData/Shop-bqxkdfhzue/Build/products", 1800 * MiB);
+    // A build folder whose project is gone from a folder still there: the
+    // Clean Up sheet calls it stale.
+    const QString projects = QFileInfo(root + QStringLiteral("/../../Projects")).absoluteFilePath();
+    Fixture::writeFile(projects + QStringLiteral("/Notes/Notes.xcodeproj/project.pbxproj"), QByteArray("{}"));
+    const QByteArray workspace = (projects + QStringLiteral("/Shop/Shop.xcodeproj")).toUtf8();
+    Fixture::writeFile(x + "DerivedData/Shop-bqxkdfhzue/info.plist",
+                       DeveloperFolder::plist({{"WorkspacePath", workspace.constData()}}, false));
     sparseFile(x + "DerivedData/Notes-adjwcoqpzx/Build/products", 640 * MiB);
     sparseFile(x + "DerivedData/Tiny-fmnwqzhtle/Index/store", 96 * MiB);
     sparseFile(x + "Archives/2024-01-12/Shop 1.4.xcarchive/app", 410 * MiB);
@@ -418,6 +428,34 @@ void TestEndToEnd::screenshots()
         // The invalid-folder alert's first button opened the panel again.
         m_chooser.cancel();
     }
+
+    // 4. The Clean Up sheet over every category: larger than 1 GB, one item
+    // pinned, a stale build folder; then its result, with one item swapped
+    // for a link since the analysis and so skipped, and the bar's one Undo.
+    window->view()->cleanUpAction()->trigger();
+    CleanUpSheet *sheet = window->view()->cleanUpSheet();
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    part<QCheckBox>(sheet, "largerRule")->setChecked(true);
+    const auto rowNamed = [&](const QString &name) {
+        const auto &rows = sheet->selection().rows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).item.displayName == name)
+                return int(i);
+        }
+        qFatal("no row %s", qPrintable(name));
+    };
+    sheet->setPinned(rowNamed(QStringLiteral("17.2 (21C62)")), true);
+    shoot(*sheet, QStringLiteral("11-clean-up-sheet"));
+    const QString swapped = developer + QStringLiteral("/Xcode/iOS DeviceSupport/16.4 (20E247)");
+    QVERIFY(QDir().rename(swapped, m_root + QStringLiteral("/swapped-aside")));
+    QVERIFY(QFile::link(m_root + QStringLiteral("/showcase"), swapped));
+    sheet->moveButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return sheet->isShowingResult(); }));
+    shoot(*sheet, QStringLiteral("12-clean-up-result"));
+    sheet->doneButton()->click();
+    settle();
+    shoot(*window, QStringLiteral("13-batch-moved"));
 }
 
 int main(int argc, char *argv[])

@@ -12,9 +12,11 @@
 #include "support/temporaryhome.h"
 #include "ui/analysisview.h"
 #include "ui/buttonmodifier.h"
+#include "ui/cleanupsheet.h"
 #include "ui/itemrow.h"
 #include "ui/mainwindow.h"
 #include "ui/mainwindowview.h"
+#include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
 #include "ui/resultstableview.h"
 #include "ui/sidebar.h"
@@ -23,6 +25,7 @@
 #include "ui/undobar.h"
 #include "ui/welcomeview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -293,6 +296,56 @@ private Q_SLOTS:
         QCOMPARE(sidebar->welcomeRow()->width(), last->width());
     }
 
+    // At its least size the window holds the whole sidebar whatever the
+    // font's size, also when the rows grow after the window is laid out (a
+    // font that changes while it is open): no scroll bar shows when there is
+    // nothing to scroll.
+    void leastSizeHoldsTheSidebar_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("afterShowing");
+        QTest::newRow("1x") << 1.0 << false;
+        QTest::newRow("1.5x") << 1.5 << false;
+        QTest::newRow("2x") << 2.0 << false;
+        QTest::newRow("1.5x once shown") << 1.5 << true;
+        QTest::newRow("2x once shown") << 2.0 << true;
+    }
+    void leastSizeHoldsTheSidebar()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, afterShowing);
+        m_view.reset();
+        const QFont original = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+        QFont larger = original;
+        larger.setPointSizeF(original.pointSizeF() * scale);
+        if (!afterShowing)
+            QApplication::setFont(larger);
+        Defaults defaults(storePath());
+        MainWindow window(defaults);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1, 1);
+        settle();
+        Sidebar *sidebar = window.view()->sidebar();
+        if (afterShowing) {
+            for (QLabel *label : sidebar->widget()->findChildren<QLabel *>()) {
+                QFont font = label->font();
+                font.setPointSizeF(font.pointSizeF() * scale);
+                label->setFont(font);
+            }
+            settle();
+            window.resize(1, 1);
+            settle();
+        }
+        QCOMPARE(window.size(), window.minimumSize());
+        QVERIFY(!sidebar->verticalScrollBar()->isVisible());
+        QCOMPARE(sidebar->verticalScrollBar()->maximum(), 0);
+        const SidebarRow *last = sidebar->categoryRows().constLast();
+        const QRect lastInViewport(last->mapTo(sidebar->viewport(), QPoint()), last->size());
+        QVERIFY(sidebar->viewport()->rect().contains(lastInViewport));
+    }
+
     // A switch between light and dark while the window is open recolours
     // everything derived from the palette: secondary text stays readable
     // (contrast of at least 4.5), the list keeps its under-page colour, and
@@ -301,8 +354,8 @@ private Q_SLOTS:
     // from the palette: labels on the window, on the selected sidebar row
     // and on the capsule buttons (in each of their looks), the rows of the
     // results list on the under-page grey; and the keyboard's ring on a
-    // capsule. Each reads at a contrast ratio of 4.5 or more; the ring, a
-    // shape, at 3 or more.
+    // capsule and every other focus ring on what it is drawn on. Each text
+    // reads at a contrast ratio of 4.5 or more; a ring, a shape, at 3 or more.
     void everyTextColourReads_data()
     {
         QTest::addColumn<QString>("palette");
@@ -369,6 +422,58 @@ private Q_SLOTS:
              {UiStyle::ButtonLook::normal, UiStyle::ButtonLook::hovered, UiStyle::ButtonLook::pressed})
             check(UiStyle::capsuleTextColor(), UiStyle::capsuleColor(look), 3.0,
                   QStringLiteral("focus ring on a capsule"));
+
+        // Every other keyboard focus ring as it is drawn, against what it is
+        // drawn on: the ring runs along the top edge of its shape, two pixels
+        // wide, so its colour is read halfway along the top.
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const auto ringColour = [](const QImage &image, const QRect &shape) {
+            return image.pixelColor(shape.center().x(), shape.top() + 1);
+        };
+        ResultsListView *results = qobject_cast<ResultsListView *>(m_view->resultsView()->listView());
+        const QImage plainRows = results->viewport()->grab().toImage();
+        results->setFocus(Qt::TabFocusReason);
+        settle();
+        QVERIFY(results->showsFocus());
+        const QImage rows = results->viewport()->grab().toImage();
+        const QModelIndex first = m_view->resultsView()->model()->index(0, 0);
+        int ringed = 0;
+        for (const QRect &button :
+             {m_view->resultsView()->revealButtonRect(first), m_view->resultsView()->trashButtonRect(first)}) {
+            // Only the focused button wears it.
+            if (ringColour(rows, button) == ringColour(plainRows, button))
+                continue;
+            ++ringed;
+            check(ringColour(rows, button), underPage, 3.0, QStringLiteral("focus ring on a row button"));
+        }
+        QCOMPARE(ringed, 1);
+
+        // A sidebar row's ring, on the row as it is and on the selection
+        // highlight (the row's own colour read beside the ring).
+        const QList<SidebarRow *> &sidebarRows = m_view->sidebar()->rows();
+        const auto selected = std::ranges::find_if(sidebarRows, &SidebarRow::isHighlighted);
+        QVERIFY(selected != sidebarRows.end() && *selected != row(0));
+        for (SidebarRow *sidebarRow : {row(0), *selected}) {
+            sidebarRow->setShowsFocus(true);
+            const QImage image = sidebarRow->grab().toImage();
+            sidebarRow->setShowsFocus(false);
+            const QColor beside = image.pixelColor(SidebarRow::horizontalPadding / 2, image.height() / 2);
+            check(ringColour(image, image.rect()), beside, 3.0,
+                  QStringLiteral("focus ring on sidebar row %1").arg(sidebarRow->objectName()));
+        }
+
+        // The location link shows before a run.
+        m_data->setIsAnalyzed(false);
+        m_view->selectWelcome();
+        settle();
+        auto *location = m_view->findChild<QWidget *>(QStringLiteral("locationBlock"));
+        QVERIFY(location && location->isVisible());
+        location->setFocus(Qt::TabFocusReason);
+        settle();
+        const QImage link = location->grab().toImage();
+        check(ringColour(link, link.rect()), colours.color(QPalette::Window), 3.0,
+              QStringLiteral("focus ring on the location link"));
     }
 
     void paletteChangesRecolour()
@@ -537,7 +642,9 @@ private Q_SLOTS:
             QVERIFY(m_view->resultsView()->trashItem(item));
             QVERIFY(!QFileInfo::exists(item.path));
             QVERIFY(bar->isVisible());
-            QCOMPARE(bar->text(), QStringLiteral("Moved \u201C%1\u201D to the Trash").arg(item.displayName));
+            // The bar names the category, as Undo may act from another page.
+            QCOMPARE(bar->text(),
+                     QStringLiteral("Moved \u201C%1\u201D from DerivedData to the Trash").arg(item.displayName));
             QVERIFY(bar->undoButton()->isVisible());
         }
         QVERIFY(analysis->items().isEmpty());
@@ -545,7 +652,7 @@ private Q_SLOTS:
 
         // The bar's button: the most recent move comes back first.
         bar->undoButton()->click();
-        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back").arg(items.last().displayName));
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back in DerivedData").arg(items.last().displayName));
         QVERIFY(!bar->undoButton()->isVisible());
         QCOMPARE(contents(items.last().path + QStringLiteral("/Build/out.o")),
                  QByteArray("object ") + items.last().displayName.toLatin1());
@@ -568,7 +675,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(blocker));
         QVERIFY(QDir().rmdir(items.first().path));
         QTest::keySequence(m_view.get(), QKeySequence::Undo);
-        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back").arg(items.first().displayName));
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back in DerivedData").arg(items.first().displayName));
         QCOMPARE(Fixture::identityOf(items.first().path), items.first().identity);
         QCOMPARE(pathsOf(analysis->items()), pathsOf(items));
         QCOMPARE(analysis->totalSize(), total);
@@ -585,13 +692,23 @@ private Q_SLOTS:
         QVERIFY(m_view->resultsView()->trashItem(analysis->items().first()));
         QVERIFY(bar->isVisible());
         QTRY_VERIFY(!bar->isVisible());
-        // Not on the welcome page, and a new run forgets the moves.
+        // On the welcome page too: the bar, shown under that page while it
+        // has a message, says where the item goes back.
         m_view->selectWelcome();
         settle();
-        QVERIFY(!m_view->undoAction()->isEnabled());
+        QVERIFY(!m_view->bottomBar()->isVisible());
+        QVERIFY(m_view->undoAction()->isEnabled());
+        QTest::keySequence(m_view.get(), QKeySequence::Undo);
+        QVERIFY(m_view->bottomBar()->isVisible());
+        QVERIFY(!m_view->cleanUpButton()->isVisible());
+        QCOMPARE(bar->text(), QStringLiteral("Put \u201C%1\u201D back in DerivedData").arg(items.first().displayName));
+        QCOMPARE(pathsOf(analysis->items()), pathsOf(items));
+        QTRY_VERIFY(!m_view->bottomBar()->isVisible());
         m_view->selectCategory(analysis);
         settle();
+        QVERIFY(m_view->resultsView()->trashItem(analysis->items().first()));
         QVERIFY(m_view->undoAction()->isEnabled());
+        // A new run forgets the moves.
         // A run that starts and ends before the window looks again.
         m_data->setSelectedDeveloperPath(m_dir.filePath(QStringLiteral("undo/none")));
         m_data->analyze();
@@ -599,6 +716,55 @@ private Q_SLOTS:
         settle();
         QVERIFY(!m_view->trashService().canUndo());
         QVERIFY(!m_view->undoAction()->isEnabled());
+    }
+
+    // Clean Up is offered on every category page, in the bar under the list
+    // that shows even without a message, and on the welcome page once a run
+    // found something; never while a run is under way or for an empty scope.
+    void cleanUpIsOfferedWhereItHasItems()
+    {
+        QAction *action = m_view->cleanUpAction();
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+        QVERIFY(!action->isEnabled());
+        QVERIFY(!m_view->welcomeCleanUpButton()->isVisible());
+        QVERIFY(!m_view->bottomBar()->isVisible());
+
+        Analysis *analysis = m_data->archives();
+        m_view->selectCategory(analysis);
+        settle();
+        QVERIFY(m_view->bottomBar()->isVisible());
+        QVERIFY(!m_view->undoBar()->isVisible());
+        QVERIFY(m_view->cleanUpButton()->isVisible());
+        QVERIFY(m_view->cleanUpButton()->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!m_view->cleanUpButton()->isEnabled());
+        m_view->cleanUpButton()->click();
+        QVERIFY(!m_view->cleanUpSheet());
+
+        analysis->addItem(AnalysisItem::make(m_dir.filePath(QStringLiteral("offered/A")), QStringLiteral("A"), 10,
+                                             QDateTime::currentDateTime(), std::nullopt));
+        settle();
+        QVERIFY(action->isEnabled());
+        QVERIFY(m_view->cleanUpButton()->isEnabled());
+        m_data->setIsAnalyzing(true);
+        settle();
+        QVERIFY(!action->isEnabled());
+        QVERIFY(!m_view->cleanUpButton()->isEnabled());
+        m_data->setIsAnalyzing(false);
+        m_data->setIsAnalyzed(true);
+        m_view->selectWelcome();
+        settle();
+        QVERIFY(action->isEnabled());
+        QVERIFY(m_view->welcomeCleanUpButton()->isVisible());
+        QVERIFY(!m_view->welcomeCleanUpButton()->accessibleName().isEmpty());
+        QVERIFY(!m_view->bottomBar()->isVisible());
+
+        // Every category on the welcome page; the button opens the sheet.
+        m_view->welcomeCleanUpButton()->click();
+        QVERIFY(m_view->cleanUpSheet());
+        QCOMPARE(m_view->cleanUpSheet()->selection().rows().size(), 1);
+        m_view->cleanUpSheet()->reject();
+        settle();
+        QVERIFY(!m_view->cleanUpSheet());
     }
 
     // A move whose volume is unmounted for a moment waits for it: the bar
@@ -633,10 +799,34 @@ private Q_SLOTS:
 
         QVERIFY(volume.mount());
         m_view->undoAction()->trigger();
-        QCOMPARE(m_view->undoBar()->text(), QStringLiteral("Put \u201CShop-abc\u201D back"));
+        QCOMPARE(m_view->undoBar()->text(), QStringLiteral("Put \u201CShop-abc\u201D back in DerivedData"));
         QCOMPARE(contents(path + QStringLiteral("/Build/out.o")), QByteArray("object"));
         QCOMPARE(analysis->items().size(), 1);
         QVERIFY(!m_view->undoAction()->isEnabled());
+    }
+
+    // The undo bar cuts a build folder's hash before its project's name and
+    // keeps the words around the name whole.
+    void undoBarKeepsTheProjectName()
+    {
+        const QString project = QStringLiteral("MyVeryLongProjectName");
+        const QString name = project + QStringLiteral("-abcdefghijklmnopqrstuvwxyzab");
+        const QString message = localized(QStringLiteral("undo.moved_from")).arg(name, QStringLiteral("DerivedData"));
+        // Room for the name and 100 pixels, besides the words around it.
+        const QFontMetrics metrics(UiStyle::font(UiStyle::TextStyle::footnote));
+        const int words = metrics.horizontalAdvance(message) - metrics.horizontalAdvance(name)
+                          - metrics.horizontalAdvance(QStringLiteral("Moved \u201C\u201D to the Trash"));
+        UndoBar bar;
+        bar.resize(metrics.horizontalAdvance(name) + 100 + words, 40);
+        bar.show();
+        bar.showMoved(message, name);
+        QCoreApplication::processEvents();
+        const QString shown = bar.findChild<QLabel *>(QStringLiteral("undoMessage"))->text();
+        const qsizetype at = message.indexOf(name);
+        QVERIFY(at >= 0);
+        QVERIFY2(shown.startsWith(message.left(at) + project + QStringLiteral("-a")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("…") + message.mid(at + name.size())), qPrintable(shown));
+        QCOMPARE(bar.text(), message);
     }
 
     // At a large font the sidebar keeps its width and its inset on both

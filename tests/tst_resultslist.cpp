@@ -8,6 +8,7 @@
 #include "support/revealrecorder.h"
 #include "support/screenshots.h"
 #include "support/temporaryhome.h"
+#include "ui/elidedlabel.h"
 #include "ui/itemrow.h"
 #include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
@@ -626,6 +627,75 @@ private Q_SLOTS:
         // Rendered as markup, "<b>x</b>" would be one bold x.
         QVERIFY2(inkedColumns(withMarkup, nameArea) > 4 * inkedColumns(withoutMarkup, nameArea),
                  "the name was not drawn as its literal text");
+    }
+
+    // A build folder's name ("Project-" and 28 lowercase letters) loses its
+    // hash first, from the end; the project's name is cut in the middle only
+    // when it does not fit alone. Every other name is cut in the middle.
+    // `room` is the text whose width is the width given; `expected` starts
+    // with "middle:" for Qt's middle elision of the rest at that width.
+    void buildFolderNamesLoseTheirHashFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("expected");
+        const QString hash = QStringLiteral("abcdefghijklmnopqrstuvwxyzab");
+        const QString project = QStringLiteral("MyVeryLongProjectName");
+        const QString name = project + QLatin1Char('-') + hash;
+        QTest::newRow("short name, whole")
+            << QStringLiteral("App-") + hash << QStringLiteral("App-") + hash << QStringLiteral("App-") + hash;
+        QTest::newRow("long project, part of the hash")
+            << name << project + QStringLiteral("-abcd…") << project + QStringLiteral("-abcd…");
+        QTest::newRow("long project, one letter of the hash")
+            << name << project + QStringLiteral("-a…") << project + QStringLiteral("-a…");
+        QTest::newRow("long project, none of the hash")
+            << name << project + QStringLiteral("-…") << project + QStringLiteral("-…");
+        QTest::newRow("project cut in the middle")
+            << name << QStringLiteral("MyVeryLong") << QStringLiteral("middle:") + project;
+        QTest::newRow("long because of the hash only")
+            << QStringLiteral("App-") + hash << QStringLiteral("App-abcdefgh…") << QStringLiteral("App-abcdefgh…");
+        QTest::newRow("several dashes: the last one parts the hash")
+            << QStringLiteral("My-App-Name-") + hash << QStringLiteral("My-App-Name-ab…")
+            << QStringLiteral("My-App-Name-ab…");
+        for (const QString &suffix : {hash.toUpper(), hash.left(27), hash.left(26) + QStringLiteral("12"),
+                                      hash + QStringLiteral("c"), hash + QStringLiteral("-copy")}) {
+            QTest::addRow("not a hash: %s", qPrintable(suffix))
+                << project + QLatin1Char('-') + suffix << project + QStringLiteral("-abcd…")
+                << QStringLiteral("middle:") + project + QLatin1Char('-') + suffix;
+        }
+        QTest::newRow("no project") << QLatin1Char('-') + hash << QStringLiteral("-abcdefgh…")
+                                    << QStringLiteral("middle:-") + hash;
+    }
+    void buildFolderNamesLoseTheirHashFirst()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, room);
+        QFETCH(QString, expected);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = metrics.horizontalAdvance(room);
+        if (expected.startsWith(QLatin1String("middle:")))
+            expected = metrics.elidedText(expected.mid(7), Qt::ElideMiddle, width);
+        const QString cut = elidedName(metrics, name, width);
+        QCOMPARE(cut, expected);
+        QVERIFY(metrics.horizontalAdvance(cut) <= width);
+    }
+
+    // A row cuts a build folder's hash before its project's name: the
+    // project's name is drawn as it is when drawn alone.
+    void rowsKeepTheProjectName()
+    {
+        const QString project = QStringLiteral("MyVeryLongProjectName");
+        const QString name = project + QStringLiteral("-abcdefghijklmnopqrstuvwxyzab");
+        Analysis cut(AnalysisGroup::derivedData);
+        cut.addItem(item(name, 1));
+        Analysis whole(AnalysisGroup::derivedData);
+        whole.addItem(item(project, 1));
+        // Too narrow for the whole name, wide enough for the project's.
+        ShownList cutList(cut, {400, 300}), wholeList(whole, {400, 300});
+        const QRect row = cutList.view.listView()->visualRect(cutList.view.model()->index(0));
+        const QRect projectArea(row.topLeft() + QPoint(ItemRow::kPadding, 0),
+                                QSize(QFontMetrics(QApplication::font()).horizontalAdvance(project), row.height()));
+        QCOMPARE(cutList.viewport()->grab(projectArea).toImage(), wholeList.viewport()->grab(projectArea).toImage());
     }
 
     // An empty analysis: an empty list with no text in it.

@@ -10,11 +10,13 @@
 #include "platform/localized.h"
 #include "support/developerfolder.h"
 #include "support/fakedialogs.h"
+#include "support/finishinggate.h"
 #include "support/fixture.h"
 #include "support/screenshots.h"
 #include "ui/buttonmodifier.h"
 #include "ui/mainwindowview.h"
 #include "ui/progressbar.h"
+#include "ui/sidebar.h"
 #include "ui/uistyle.h"
 #include "ui/welcomeview.h"
 
@@ -27,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -517,6 +520,114 @@ private Q_SLOTS:
         block->clearFocus();
         block->setFocus(Qt::MouseFocusReason);
         QVERIFY(!ringed(block));
+    }
+
+    // The location block's focus ring keeps clear of its two lines' glyphs,
+    // at either scale: no pixel of the ring touches a pixel of text.
+    void locationRingClearsTheText_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1x") << qreal(1);
+        QTest::newRow("2x") << qreal(2);
+    }
+    void locationRingClearsTheText()
+    {
+        QFETCH(qreal, scale);
+        makePage(m_developer);
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QWidget *block = part("locationBlock");
+        const QColor window = block->palette().color(QPalette::Window);
+        const auto render = [&] {
+            QImage image(block->size() * scale, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(scale);
+            image.fill(window);
+            block->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        const QImage text = render();
+        block->setFocus(Qt::TabFocusReason);
+        const QImage ringed = render();
+        block->clearFocus();
+
+        int ring = 0;
+        int glyphs = 0;
+        for (int y = 0; y < text.height(); ++y) {
+            for (int x = 0; x < text.width(); ++x) {
+                glyphs += text.pixelColor(x, y) != window;
+                if (ringed.pixelColor(x, y) == text.pixelColor(x, y))
+                    continue;
+                ++ring;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint near(x + dx, y + dy);
+                        QVERIFY2(!text.rect().contains(near) || text.pixelColor(near) == window,
+                                 qPrintable(QStringLiteral("ring at %1,%2 touches text").arg(x).arg(y)));
+                    }
+                }
+            }
+        }
+        QVERIFY(ring > 0);
+        QVERIFY(glyphs > 0);
+    }
+
+    // Space or Return on Analyze (and on Analyze again) keeps the keyboard
+    // on the page as the run swaps the buttons: the bar holds the focus
+    // while the run goes on, and Analyze again takes it, ringed, at the end;
+    // it never goes on to the sidebar.
+    void focusFollowsTheAction_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void focusFollowsTheAction()
+    {
+        QFETCH(int, key);
+        // Each run waits at its end until the test lets its categories finish.
+        QThreadPool pool;
+        pool.setMaxThreadCount(6);
+        FinishingGate gate(pool);
+        Defaults defaults(m_dir.filePath(QStringLiteral("focus-") + QString::fromLatin1(QTest::currentDataTag())
+                                         + QStringLiteral(".json")));
+        defaults.setString(QStringLiteral("selectedDeveloperPath"), m_developer);
+        const auto bookmark = Bookmarks::system().create(m_developer);
+        QVERIFY(bookmark);
+        defaults.setBytes(FileHelper::bookmarkKey(m_developer), *bookmark);
+        AppData data(defaults, pool);
+        DeveloperFolderAccess access(data, m_chooser, m_alerts, Bookmarks::system());
+        MainWindowView view(data, access);
+        view.setAlertPresenter(&m_alerts);
+        view.resize(900, 560);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        settle();
+        WelcomeView *page = view.welcomeView();
+        const auto focused = [] { return QApplication::focusWidget(); };
+
+        QWidget *button = page->findChild<QWidget *>(QStringLiteral("analyzeButton"));
+        QWidget *again = page->findChild<QWidget *>(QStringLiteral("analyzeAgainButton"));
+        for (int run = 0; run < 2; ++run) {
+            button->setFocus(Qt::TabFocusReason);
+            QCOMPARE(focused(), button);
+            QTest::keyClick(button, Qt::Key(key));
+            settle();
+            QVERIFY(data.isAnalyzing());
+            QCOMPARE(focused(), page->findChild<QWidget *>(QStringLiteral("progressBar")));
+
+            for (const auto &root : data.categoryRoots())
+                gate.finish(root.analysis->group());
+            QTRY_VERIFY(data.isAnalyzed());
+            settle();
+            QCOMPARE(focused(), again);
+            QVERIFY(!view.sidebar()->showsFocus());
+            // Ringed: it looks otherwise once the focus leaves.
+            const QImage ringed = again->grab().toImage();
+            again->clearFocus();
+            QVERIFY(again->grab().toImage() != ringed);
+            button = again;
+        }
     }
 
     // A new run's bar starts at the new run's value, not where the last run

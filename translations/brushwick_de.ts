@@ -259,5 +259,301 @@
         <source>“%1” couldn’t be put back. Nothing was changed.</source>
         <translation>„%1“ konnte nicht zurückgelegt werden. Nichts wurde verändert.</translation>
     </message>
+    <message id="results.button_trash_named">
+        <source>Move “%1” to the Trash</source>
+        <translation>„%1“ in den Papierkorb legen</translation>
+    </message>
+    <message id="results.button_reveal_named">
+        <source>Show “%1” in Folder</source>
+        <translation>„%1“ im Ordner zeigen</translation>
+    </message>
+    <message id="sidebar.accessible_name">
+        <source>Categories</source>
+        <translation>Kategorien</translation>
+    </message>
+    <message id="welcome.progress_name">
+        <source>Analysis progress</source>
+        <translation>Fortschritt der Analyse</translation>
+    </message>
+    <message id="welcome.analysis_started">
+        <source>Analysis started</source>
+        <translation>Analyse gestartet</translation>
+    </message>
+    <message id="welcome.analysis_finished">
+        <source>Analysis finished, %1 in total</source>
+        <translation>Analyse beendet, insgesamt %1</translation>
+    </message>
+    <message id="cleanup.button">
+        <source>Clean Up…</source>
+        <translation>Aufräumen…</translation>
+    </message>
+    <message id="cleanup.button_all.name">
+        <source>Clean up all categories</source>
+        <translation>Alle Kategorien aufräumen</translation>
+    </message>
+    <message id="cleanup.title">
+        <source>Clean Up</source>
+        <translation>Aufräumen</translation>
+    </message>
+    <message id="cleanup.rule.stale">
+        <source>Only stale build folders</source>
+        <translation>Nur verwaiste Build-Ordner</translation>
+    </message>
+    <message id="cleanup.rule.older">
+        <source>Older than</source>
+        <translation>Älter als</translation>
+    </message>
+    <message id="cleanup.rule.older.unit">
+        <source>days</source>
+        <translation>Tage</translation>
+    </message>
+    <message id="cleanup.rule.older.name">
+        <source>Older than, in days</source>
+        <translation>Älter als, in Tagen</translation>
+    </message>
+    <message id="cleanup.rule.larger">
+        <source>Larger than</source>
+        <translation>Größer als</translation>
+    </message>
+    <message id="cleanup.rule.larger.name">
+        <source>Larger than, amount</source>
+        <translation>Größer als, Menge</translation>
+    </message>
+    <message id="cleanup.rule.larger.unit_name">
+        <source>Size unit</source>
+        <translation>Größeneinheit</translation>
+    </message>
+    <message id="cleanup.unit.mb">
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message id="cleanup.unit.gb">
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message id="cleanup.rule.newest">
+        <source>Keep the newest</source>
+        <translation>Die neuesten</translation>
+    </message>
+    <message id="cleanup.rule.newest.unit">
+        <source>in each group</source>
+        <translation>jeder Gruppe behalten</translation>
+    </message>
+    <message id="cleanup.rule.newest.name">
+        <source>Keep the newest, count</source>
+        <translation>Die neuesten behalten, Anzahl</translation>
+    </message>
+    <message id="cleanup.items.name">
+        <source>Items</source>
+        <translation>Objekte</translation>
+    </message>
+    <message id="cleanup.column.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="cleanup.column.size">
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message id="cleanup.column.date">
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message id="cleanup.column.group">
+        <source>Group</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message id="cleanup.column.pin">
+        <source>Pin</source>
+        <translation>Angeheftet</translation>
+    </message>
+    <message id="cleanup.column.note">
+        <source>Note</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message id="cleanup.row.name">
+        <source>Move “%1” to the Trash</source>
+        <translation>„%1“ in den Papierkorb legen</translation>
+    </message>
+    <message id="cleanup.row.pin">
+        <source>Pin “%1”</source>
+        <translation>„%1“ anheften</translation>
+    </message>
+    <message id="cleanup.row.pinned">
+        <source>Pinned</source>
+        <translation>Angeheftet</translation>
+    </message>
+    <message id="cleanup.row.unmovable">
+        <source>Can’t be moved: it could not be looked at</source>
+        <translation>Kann nicht verschoben werden: Es konnte nicht untersucht werden</translation>
+    </message>
+    <message id="cleanup.row.stale">
+        <source>Stale: “%1” no longer exists</source>
+        <translation>Verwaist: „%1“ existiert nicht mehr</translation>
+    </message>
+    <message id="cleanup.button_pin">
+        <source>Pin</source>
+        <translation>Anheften</translation>
+    </message>
+    <message id="cleanup.button_unpin">
+        <source>Unpin</source>
+        <translation>Lösen</translation>
+    </message>
+    <message id="cleanup.pin_failed">
+        <source>The pin couldn’t be stored: %1</source>
+        <translation>Die Anheftung konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message id="cleanup.summary.none">
+        <source>No items selected</source>
+        <translation>Keine Objekte ausgewählt</translation>
+    </message>
+    <message id="cleanup.summary" numerus="yes">
+        <source>%n items, %1 will be moved to the Trash</source>
+        <translation>
+            <numerusform>%n Objekt, %1 wird in den Papierkorb gelegt</numerusform>
+            <numerusform>%n Objekte, %1 werden in den Papierkorb gelegt</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.summary.at_least" numerus="yes">
+        <source>%n items, at least %1 will be moved to the Trash</source>
+        <translation>
+            <numerusform>%n Objekt, mindestens %1 wird in den Papierkorb gelegt</numerusform>
+            <numerusform>%n Objekte, mindestens %1 werden in den Papierkorb gelegt</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.progress.name">
+        <source>Moving to the Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message id="cleanup.progress">
+        <source>Moving %v of %m items</source>
+        <translation>%v von %m Objekten werden verschoben</translation>
+    </message>
+    <message id="cleanup.result.problems.name">
+        <source>Items not moved</source>
+        <translation>Nicht verschobene Objekte</translation>
+    </message>
+    <message id="cleanup.button_move">
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message id="cleanup.button_cancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="cleanup.button_stop">
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message id="cleanup.button_done">
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message id="cleanup.skipped.gone">
+        <source>it is gone</source>
+        <translation>es ist nicht mehr da</translation>
+    </message>
+    <message id="cleanup.skipped.replaced">
+        <source>it was replaced since it was analysed</source>
+        <translation>es wurde seit der Analyse ersetzt</translation>
+    </message>
+    <message id="cleanup.skipped.changed">
+        <source>it changed since it was analysed</source>
+        <translation>es hat sich seit der Analyse verändert</translation>
+    </message>
+    <message id="cleanup.result.moved" numerus="yes">
+        <source>Moved %n items (%1) to the Trash.</source>
+        <translation>
+            <numerusform>%n Objekt (%1) in den Papierkorb gelegt.</numerusform>
+            <numerusform>%n Objekte (%1) in den Papierkorb gelegt.</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.result.space">
+        <source>The space comes back once the Trash is emptied.</source>
+        <translation>Der Platz wird frei, sobald der Papierkorb geleert wird.</translation>
+    </message>
+    <message id="cleanup.result.none">
+        <source>Nothing was moved to the Trash.</source>
+        <translation>Nichts wurde in den Papierkorb gelegt.</translation>
+    </message>
+    <message id="cleanup.result.not_tried" numerus="yes">
+        <source>Stopped: %n items were left as they were.</source>
+        <translation>
+            <numerusform>Angehalten: %n Objekt blieb unverändert.</numerusform>
+            <numerusform>Angehalten: %n Objekte blieben unverändert.</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.result.skipped">
+        <source>“%1” skipped: %2</source>
+        <translation>„%1“ übersprungen: %2</translation>
+    </message>
+    <message id="cleanup.result.failed">
+        <source>“%1” failed: %2</source>
+        <translation>„%1“ fehlgeschlagen: %2</translation>
+    </message>
+    <message id="undo.moved_from">
+        <source>Moved “%1” from %2 to the Trash</source>
+        <translation>„%1“ aus %2 in den Papierkorb gelegt</translation>
+    </message>
+    <message id="undo.moved_many" numerus="yes">
+        <source>Moved %n items (%1) from %2 to the Trash</source>
+        <translation>
+            <numerusform>%n Objekt (%1) aus %2 in den Papierkorb gelegt</numerusform>
+            <numerusform>%n Objekte (%1) aus %2 in den Papierkorb gelegt</numerusform>
+        </translation>
+    </message>
+    <message id="undo.categories" numerus="yes">
+        <source>%n categories</source>
+        <translation>
+            <numerusform>%n Kategorie</numerusform>
+            <numerusform>%n Kategorien</numerusform>
+        </translation>
+    </message>
+    <message id="undo.put_back_in">
+        <source>Put “%1” back in %2</source>
+        <translation>„%1“ in %2 zurückgelegt</translation>
+    </message>
+    <message id="undo.put_back_many" numerus="yes">
+        <source>Put %n items back in %1</source>
+        <translation>
+            <numerusform>%n Objekt in %1 zurückgelegt</numerusform>
+            <numerusform>%n Objekte in %1 zurückgelegt</numerusform>
+        </translation>
+    </message>
+    <message id="undo.put_back_some" numerus="yes">
+        <source>Put back %1 of %n items in %2; “%3” couldn’t come back: %4</source>
+        <translation>
+            <numerusform>%1 von %n Objekt in %2 zurückgelegt; „%3“ konnte nicht zurück: %4</numerusform>
+            <numerusform>%1 von %n Objekten in %2 zurückgelegt; „%3“ konnte nicht zurück: %4</numerusform>
+        </translation>
+    </message>
+    <message id="undo.reason.taken">
+        <source>something else is at its place now</source>
+        <translation>An seinem Platz liegt jetzt etwas anderes</translation>
+    </message>
+    <message id="undo.reason.gone">
+        <source>it is no longer in the Trash</source>
+        <translation>Es liegt nicht mehr im Papierkorb</translation>
+    </message>
+    <message id="undo.reason.unreachable">
+        <source>the volume it is on cannot be reached now</source>
+        <translation>Das Volume, auf dem es liegt, ist gerade nicht erreichbar</translation>
+    </message>
+    <message id="undo.reason.failed">
+        <source>it could not be put back; nothing was changed</source>
+        <translation>Es konnte nicht zurückgelegt werden; nichts wurde verändert</translation>
+    </message>
+    <message id="undo.details">
+        <source>Details…</source>
+        <translation>Details…</translation>
+    </message>
+    <message id="undo.details.title">
+        <source>Items that couldn’t come back</source>
+        <translation>Objekte, die nicht zurückkommen konnten</translation>
+    </message>
+    <message id="undo.details.line">
+        <source>“%1”: %2</source>
+        <translation>„%1“: %2</translation>
+    </message>
 </context>
 </TS>

@@ -259,5 +259,301 @@
         <source>“%1” couldn’t be put back. Nothing was changed.</source>
         <translation>“%1” couldn’t be put back. Nothing was changed.</translation>
     </message>
+    <message id="results.button_trash_named">
+        <source>Move “%1” to the Trash</source>
+        <translation>Move “%1” to the Trash</translation>
+    </message>
+    <message id="results.button_reveal_named">
+        <source>Show “%1” in Folder</source>
+        <translation>Show “%1” in Folder</translation>
+    </message>
+    <message id="sidebar.accessible_name">
+        <source>Categories</source>
+        <translation>Categories</translation>
+    </message>
+    <message id="welcome.progress_name">
+        <source>Analysis progress</source>
+        <translation>Analysis progress</translation>
+    </message>
+    <message id="welcome.analysis_started">
+        <source>Analysis started</source>
+        <translation>Analysis started</translation>
+    </message>
+    <message id="welcome.analysis_finished">
+        <source>Analysis finished, %1 in total</source>
+        <translation>Analysis finished, %1 in total</translation>
+    </message>
+    <message id="cleanup.button">
+        <source>Clean Up…</source>
+        <translation>Clean Up…</translation>
+    </message>
+    <message id="cleanup.button_all.name">
+        <source>Clean up all categories</source>
+        <translation>Clean up all categories</translation>
+    </message>
+    <message id="cleanup.title">
+        <source>Clean Up</source>
+        <translation>Clean Up</translation>
+    </message>
+    <message id="cleanup.rule.stale">
+        <source>Only stale build folders</source>
+        <translation>Only stale build folders</translation>
+    </message>
+    <message id="cleanup.rule.older">
+        <source>Older than</source>
+        <translation>Older than</translation>
+    </message>
+    <message id="cleanup.rule.older.unit">
+        <source>days</source>
+        <translation>days</translation>
+    </message>
+    <message id="cleanup.rule.older.name">
+        <source>Older than, in days</source>
+        <translation>Older than, in days</translation>
+    </message>
+    <message id="cleanup.rule.larger">
+        <source>Larger than</source>
+        <translation>Larger than</translation>
+    </message>
+    <message id="cleanup.rule.larger.name">
+        <source>Larger than, amount</source>
+        <translation>Larger than, amount</translation>
+    </message>
+    <message id="cleanup.rule.larger.unit_name">
+        <source>Size unit</source>
+        <translation>Size unit</translation>
+    </message>
+    <message id="cleanup.unit.mb">
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message id="cleanup.unit.gb">
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message id="cleanup.rule.newest">
+        <source>Keep the newest</source>
+        <translation>Keep the newest</translation>
+    </message>
+    <message id="cleanup.rule.newest.unit">
+        <source>in each group</source>
+        <translation>in each group</translation>
+    </message>
+    <message id="cleanup.rule.newest.name">
+        <source>Keep the newest, count</source>
+        <translation>Keep the newest, count</translation>
+    </message>
+    <message id="cleanup.items.name">
+        <source>Items</source>
+        <translation>Items</translation>
+    </message>
+    <message id="cleanup.column.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="cleanup.column.size">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message id="cleanup.column.date">
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="cleanup.column.group">
+        <source>Group</source>
+        <translation>Group</translation>
+    </message>
+    <message id="cleanup.column.pin">
+        <source>Pin</source>
+        <translation>Pin</translation>
+    </message>
+    <message id="cleanup.column.note">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="cleanup.row.name">
+        <source>Move “%1” to the Trash</source>
+        <translation>Move “%1” to the Trash</translation>
+    </message>
+    <message id="cleanup.row.pin">
+        <source>Pin “%1”</source>
+        <translation>Pin “%1”</translation>
+    </message>
+    <message id="cleanup.row.pinned">
+        <source>Pinned</source>
+        <translation>Pinned</translation>
+    </message>
+    <message id="cleanup.row.unmovable">
+        <source>Can’t be moved: it could not be looked at</source>
+        <translation>Can’t be moved: it could not be looked at</translation>
+    </message>
+    <message id="cleanup.row.stale">
+        <source>Stale: “%1” no longer exists</source>
+        <translation>Stale: “%1” no longer exists</translation>
+    </message>
+    <message id="cleanup.button_pin">
+        <source>Pin</source>
+        <translation>Pin</translation>
+    </message>
+    <message id="cleanup.button_unpin">
+        <source>Unpin</source>
+        <translation>Unpin</translation>
+    </message>
+    <message id="cleanup.pin_failed">
+        <source>The pin couldn’t be stored: %1</source>
+        <translation>The pin couldn’t be stored: %1</translation>
+    </message>
+    <message id="cleanup.summary.none">
+        <source>No items selected</source>
+        <translation>No items selected</translation>
+    </message>
+    <message id="cleanup.summary" numerus="yes">
+        <source>%n items, %1 will be moved to the Trash</source>
+        <translation>
+            <numerusform>%n item, %1 will be moved to the Trash</numerusform>
+            <numerusform>%n items, %1 will be moved to the Trash</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.summary.at_least" numerus="yes">
+        <source>%n items, at least %1 will be moved to the Trash</source>
+        <translation>
+            <numerusform>%n item, at least %1 will be moved to the Trash</numerusform>
+            <numerusform>%n items, at least %1 will be moved to the Trash</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.progress.name">
+        <source>Moving to the Trash</source>
+        <translation>Moving to the Trash</translation>
+    </message>
+    <message id="cleanup.progress">
+        <source>Moving %v of %m items</source>
+        <translation>Moving %v of %m items</translation>
+    </message>
+    <message id="cleanup.result.problems.name">
+        <source>Items not moved</source>
+        <translation>Items not moved</translation>
+    </message>
+    <message id="cleanup.button_move">
+        <source>Move to Trash</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message id="cleanup.button_cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="cleanup.button_stop">
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="cleanup.button_done">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message id="cleanup.skipped.gone">
+        <source>it is gone</source>
+        <translation>it is gone</translation>
+    </message>
+    <message id="cleanup.skipped.replaced">
+        <source>it was replaced since it was analysed</source>
+        <translation>it was replaced since it was analysed</translation>
+    </message>
+    <message id="cleanup.skipped.changed">
+        <source>it changed since it was analysed</source>
+        <translation>it changed since it was analysed</translation>
+    </message>
+    <message id="cleanup.result.moved" numerus="yes">
+        <source>Moved %n items (%1) to the Trash.</source>
+        <translation>
+            <numerusform>Moved %n item (%1) to the Trash.</numerusform>
+            <numerusform>Moved %n items (%1) to the Trash.</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.result.space">
+        <source>The space comes back once the Trash is emptied.</source>
+        <translation>The space comes back once the Trash is emptied.</translation>
+    </message>
+    <message id="cleanup.result.none">
+        <source>Nothing was moved to the Trash.</source>
+        <translation>Nothing was moved to the Trash.</translation>
+    </message>
+    <message id="cleanup.result.not_tried" numerus="yes">
+        <source>Stopped: %n items were left as they were.</source>
+        <translation>
+            <numerusform>Stopped: %n item was left as it was.</numerusform>
+            <numerusform>Stopped: %n items were left as they were.</numerusform>
+        </translation>
+    </message>
+    <message id="cleanup.result.skipped">
+        <source>“%1” skipped: %2</source>
+        <translation>“%1” skipped: %2</translation>
+    </message>
+    <message id="cleanup.result.failed">
+        <source>“%1” failed: %2</source>
+        <translation>“%1” failed: %2</translation>
+    </message>
+    <message id="undo.moved_from">
+        <source>Moved “%1” from %2 to the Trash</source>
+        <translation>Moved “%1” from %2 to the Trash</translation>
+    </message>
+    <message id="undo.moved_many" numerus="yes">
+        <source>Moved %n items (%1) from %2 to the Trash</source>
+        <translation>
+            <numerusform>Moved %n item (%1) from %2 to the Trash</numerusform>
+            <numerusform>Moved %n items (%1) from %2 to the Trash</numerusform>
+        </translation>
+    </message>
+    <message id="undo.categories" numerus="yes">
+        <source>%n categories</source>
+        <translation>
+            <numerusform>%n category</numerusform>
+            <numerusform>%n categories</numerusform>
+        </translation>
+    </message>
+    <message id="undo.put_back_in">
+        <source>Put “%1” back in %2</source>
+        <translation>Put “%1” back in %2</translation>
+    </message>
+    <message id="undo.put_back_many" numerus="yes">
+        <source>Put %n items back in %1</source>
+        <translation>
+            <numerusform>Put %n item back in %1</numerusform>
+            <numerusform>Put %n items back in %1</numerusform>
+        </translation>
+    </message>
+    <message id="undo.put_back_some" numerus="yes">
+        <source>Put back %1 of %n items in %2; “%3” couldn’t come back: %4</source>
+        <translation>
+            <numerusform>Put back %1 of %n item in %2; “%3” couldn’t come back: %4</numerusform>
+            <numerusform>Put back %1 of %n items in %2; “%3” couldn’t come back: %4</numerusform>
+        </translation>
+    </message>
+    <message id="undo.reason.taken">
+        <source>something else is at its place now</source>
+        <translation>something else is at its place now</translation>
+    </message>
+    <message id="undo.reason.gone">
+        <source>it is no longer in the Trash</source>
+        <translation>it is no longer in the Trash</translation>
+    </message>
+    <message id="undo.reason.unreachable">
+        <source>the volume it is on cannot be reached now</source>
+        <translation>the volume it is on cannot be reached now</translation>
+    </message>
+    <message id="undo.reason.failed">
+        <source>it could not be put back; nothing was changed</source>
+        <translation>it could not be put back; nothing was changed</translation>
+    </message>
+    <message id="undo.details">
+        <source>Details…</source>
+        <translation>Details…</translation>
+    </message>
+    <message id="undo.details.title">
+        <source>Items that couldn’t come back</source>
+        <translation>Items that couldn’t come back</translation>
+    </message>
+    <message id="undo.details.line">
+        <source>“%1”: %2</source>
+        <translation>“%1”: %2</translation>
+    </message>
 </context>
 </TS>

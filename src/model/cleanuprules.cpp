@@ -20,7 +20,6 @@ const QString kOff = QStringLiteral("off");
 struct Setting {
     bool on = false;
     quint64 number = 0;
-    friend bool operator==(const Setting &, const Setting &) = default;
 };
 
 QString encode(bool on)

@@ -14,6 +14,8 @@ CleanUpSelection::CleanUpSelection(const QList<Analysis *> &scope, const QSet<QS
     , m_now(now)
 {
     for (Analysis *analysis : scope) {
+        if (!analysis)
+            continue;
         const AnalysisGroup category = analysis->group();
         for (const AnalysisItem &item : analysis->items()) {
             Row row;

@@ -14,7 +14,7 @@
 //
 // Each failed move also writes its two console lines (the description, then
 // the full description), as a row's trash button does, in the order of the
-// moves. Main thread only.
+// moves. The service must outlive the run. Main thread only.
 class TrashBatchRun : public QObject
 {
     Q_OBJECT
@@ -36,7 +36,8 @@ public:
 
     TrashBatchRun(TrashService &service, QList<TrashService::Request> requests, QObject *parent = nullptr);
 
-    // How long a turn keeps moving; before start(). Zero moves one item a turn.
+    // How long a turn keeps moving (kDefaultTimeSlice unless set), before
+    // start(). Zero moves one item a turn.
     void setTimeSlice(std::chrono::nanoseconds slice) { m_slice = slice; }
 
     void start();
@@ -50,7 +51,7 @@ public:
     [[nodiscard]] const Result &result() const { return m_result; }
 
 Q_SIGNALS:
-    // Once per turn that moved something.
+    // After each turn that tried a move: `done` requests tried of `total`.
     void progressed(qsizetype done, qsizetype total);
     // Once, after the last move or a stop; result() is final.
     void finished();

@@ -3,6 +3,8 @@
 #include "platform/localized.h"
 #include "ui/analysisview.h"
 #include "ui/elidedlabel.h"
+#include "ui/mainwindow.h"
+#include "ui/progressbar.h"
 #include "ui/resultslistview.h"
 #include "ui/resultsmodel.h"
 #include "ui/sidebar.h"
@@ -182,8 +184,10 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        return localized(m_button == ItemRow::Button::reveal ? QStringLiteral("results.button_reveal")
-                                                             : QStringLiteral("results.button_trash"));
+        // The name the row shows, as its own name has it.
+        const QString name = m_view->resultsModel()->data(m_view->resultsModel()->index(m_row)).toString();
+        return m_button == ItemRow::Button::reveal ? Accessibility::revealButtonName(name)
+                                                   : Accessibility::trashButtonName(name);
     }
     QRect rect() const override
     {
@@ -349,6 +353,35 @@ QAccessibleInterface *ResultsPartInterface::part(int row, ItemRow::Button button
     return list ? list->part(row, button) : nullptr;
 }
 
+// ------------------------------------------------------------ other parts
+
+class ProgressBarInterface : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit ProgressBarInterface(ProgressBar *bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    [[nodiscard]] ProgressBar *bar() const { return static_cast<ProgressBar *>(widget()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return bar()->percent(); }
+    // Only the run moves it.
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+};
+
 QAccessibleInterface *factory(const QString &key, QObject *object)
 {
     if (key == QLatin1String("Sidebar")) {
@@ -360,9 +393,21 @@ QAccessibleInterface *factory(const QString &key, QObject *object)
     } else if (key == QLatin1String("ResultsListView")) {
         if (auto *list = qobject_cast<ResultsListView *>(object))
             return new ResultsListInterface(list);
+    } else if (key == QLatin1String("ProgressBar")) {
+        if (auto *bar = qobject_cast<ProgressBar *>(object))
+            return new ProgressBarInterface(bar);
+    } else if (key == QLatin1String("MainWindow")) {
+        // A plain widget would read as a filler; this one is the window.
+        if (auto *window = qobject_cast<MainWindow *>(object))
+            return new QAccessibleWidget(window, QAccessible::Window);
     }
     return nullptr;
 }
+
+// How many announcements a window keeps: enough for a reader that is still
+// busy with the ones before, few enough never to matter.
+constexpr int kKeptAnnouncements = 4;
+const QLatin1String kAnnouncementName("accessibleAnnouncement");
 
 void sendFocus(QAccessibleInterface *focused)
 {
@@ -395,6 +440,58 @@ void notifyFocus(ResultsListView *list)
 {
     if (QAccessible::isActive())
         sendFocus(interfaceOf(list)->focusChild());
+}
+
+void notifySelection(Sidebar *sidebar, SidebarRow *before)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (before && !before->isHighlighted()) {
+        QAccessibleEvent removed(before, QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&removed);
+    }
+    for (SidebarRow *row : sidebar->rows()) {
+        if (row != before && row->isHighlighted()) {
+            QAccessibleEvent added(row, QAccessible::SelectionAdd);
+            QAccessible::updateAccessibility(&added);
+        }
+    }
+}
+
+QString trashButtonName(const QString &itemName)
+{
+    return localized(QStringLiteral("results.button_trash_named"), itemName);
+}
+
+QString revealButtonName(const QString &itemName)
+{
+    return localized(QStringLiteral("results.button_reveal_named"), itemName);
+}
+
+void announce(QWidget *source, const QString &text)
+{
+    if (!source || text.isEmpty())
+        return;
+    QWidget *window = source->window();
+    QList<QWidget *> kept = window->findChildren<QWidget *>(kAnnouncementName, Qt::FindDirectChildrenOnly);
+    while (kept.size() >= kKeptAnnouncements)
+        delete kept.takeFirst();
+
+    auto *notice = new QWidget;
+    // Registered before anything asks (setting the name does), as a
+    // Notification rather than the filler a plain widget reads as; the
+    // interface goes with the widget.
+    QAccessible::registerAccessibleInterface(new QAccessibleWidget(notice, QAccessible::Notification));
+    notice->setObjectName(kAnnouncementName);
+    notice->setAccessibleName(text);
+    notice->setFocusPolicy(Qt::NoFocus);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // One pixel in the corner, drawing nothing: a notice of no size would
+    // read as off the screen, and readers skip what is not showing.
+    notice->setParent(window);
+    notice->setGeometry(0, 0, 1, 1);
+    // Showing it is the event screen readers present.
+    notice->show();
 }
 
 } // namespace Accessibility

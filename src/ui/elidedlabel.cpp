@@ -1,6 +1,48 @@
 #include "ui/elidedlabel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace {
+
+// The hash that a build folder's name ends in.
+constexpr qsizetype kHashLength = 28;
+
+// Where the hash of a build folder's name starts, or -1 for any other name.
+qsizetype hashStart(const QString &name)
+{
+    const qsizetype start = name.size() - kHashLength;
+    if (start < 2 || name.at(start - 1) != u'-')
+        return -1;
+    const bool letters =
+        std::all_of(name.cbegin() + start, name.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    return letters ? start : -1;
+}
+
+} // namespace
+
+QString elidedName(const QFontMetrics &metrics, const QString &name, int width)
+{
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    const qsizetype hash = hashStart(name);
+    if (hash < 0)
+        return metrics.elidedText(name, Qt::ElideMiddle, width);
+    const QString ellipsis = QStringLiteral("…");
+    // As much of the hash as fits, down to none: "Project-…".
+    for (qsizetype kept = kHashLength - 1; kept >= 0; --kept) {
+        const QString cut = name.left(hash + kept) + ellipsis;
+        if (metrics.horizontalAdvance(cut) <= width)
+            return cut;
+    }
+    const QString project = name.left(hash - 1);
+    if (const QString cut = project + ellipsis; metrics.horizontalAdvance(cut) <= width)
+        return cut;
+    // Cut for certain, so that it never looks like the whole name.
+    return metrics.elidedText(project, Qt::ElideMiddle, std::min(width, metrics.horizontalAdvance(project) - 1));
+}
 
 ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QLabel(parent), m_mode(mode)
 {
@@ -8,11 +50,12 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QLabel(paren
     setWordWrap(false);
 }
 
-void ElidedLabel::setFullText(const QString &text)
+void ElidedLabel::setFullText(const QString &text, const QString &name)
 {
-    if (text == m_fullText && !this->text().isEmpty())
+    if (text == m_fullText && name == m_name && !this->text().isEmpty())
         return;
     m_fullText = text;
+    m_name = name;
     setAccessibleName(text);
     if (m_showsToolTip)
         setToolTip(QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
@@ -61,5 +104,20 @@ void ElidedLabel::elide()
         setText(m_fullText);
         return;
     }
-    setText(fontMetrics().elidedText(m_fullText, m_mode, contentsRect().width()));
+    const QFontMetrics metrics = fontMetrics();
+    const int width = contentsRect().width();
+    if (const qsizetype at = m_name.isEmpty() ? -1 : m_fullText.indexOf(m_name); at >= 0) {
+        const QString before = m_fullText.left(at);
+        const QString after = m_fullText.mid(at + m_name.size());
+        const int room = width - metrics.horizontalAdvance(before + after);
+        if (room > 0) {
+            const QString cut = before + elidedName(metrics, m_name, room) + after;
+            // Kerning across the joins may take a point more than the parts did.
+            if (metrics.horizontalAdvance(cut) <= width) {
+                setText(cut);
+                return;
+            }
+        }
+    }
+    setText(metrics.elidedText(m_fullText, m_mode, width));
 }

@@ -1,5 +1,6 @@
 #include "ui/itemrow.h"
 
+#include "ui/elidedlabel.h"
 #include "ui/resultsmodel.h"
 #include "ui/uistyle.h"
 
@@ -299,8 +300,9 @@ void ItemRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
     painter->setFont(m_nameFont);
     if (nameRect.width() > 0) {
         // Cut in the middle: what tells long names apart (a version, a
-        // system in brackets) is mostly at their end.
-        const QString name = nameMetrics.elidedText(item->displayName, Qt::ElideMiddle, nameRect.width());
+        // system in brackets) is mostly at their end; a build folder's hash
+        // goes first.
+        const QString name = elidedName(nameMetrics, item->displayName, nameRect.width());
         painter->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, name);
     }
     painter->drawText(sizeRect, Qt::AlignVCenter | Qt::AlignTrailing | Qt::TextSingleLine, sizeText);

@@ -1,7 +1,9 @@
 #include "ui/progressbar.h"
 
+#include "ui/accessibility.h"
 #include "ui/uistyle.h"
 
+#include <QAccessible>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +21,7 @@ constexpr double kVisibleStep = 0.25;
 
 ProgressBar::ProgressBar(double height, QWidget *parent) : QWidget(parent), m_height(height)
 {
+    Accessibility::install();
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -38,7 +41,15 @@ void ProgressBar::setProgress(double progress)
 {
     if (progress == m_progress && !isAnimating() && m_displayed == progress)
         return;
+    const int before = percent();
     m_progress = progress;
+    // Screen readers hear of whole steps only: a run moves the value many
+    // times a second. A bar without a name is part of something else (a
+    // sidebar row, read by its size) and keeps quiet.
+    if (percent() != before && !accessibleName().isEmpty() && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, percent());
+        QAccessible::updateAccessibility(&event);
+    }
     // A hidden bar has nothing to animate: it shows the new value when it appears.
     if (!isVisible()) {
         m_animation.stop();
@@ -56,6 +67,11 @@ void ProgressBar::setProgress(double progress)
     m_animation.setStartValue(m_displayed);
     m_animation.setEndValue(progress);
     m_animation.start();
+}
+
+int ProgressBar::percent() const
+{
+    return int(std::lround(std::clamp(m_progress, 0.0, 1.0) * 100.0));
 }
 
 double ProgressBar::fillWidth() const

@@ -7,7 +7,8 @@
 // colour with a rounded fill, painted with the pink-to-orange gradient, over
 // `progress` of the track's width. Exactly `height` points high and as wide as
 // its parent's layout makes it. Changes of the fill are animated (ease in and
-// out) while the bar is visible.
+// out) while the bar is visible. Screen readers see a progress bar with a
+// value in percent; one given an accessible name tells them of each step.
 class ProgressBar : public QWidget
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     // are drawn as an empty or a full track.
     void setProgress(double progress);
     [[nodiscard]] double progress() const { return m_progress; }
+    // The progress in whole percent, 0 to 100: the value screen readers get.
+    [[nodiscard]] int percent() const;
     // The fraction drawn right now; equals progress() once the animation ends.
     [[nodiscard]] double displayedProgress() const { return m_displayed; }
     [[nodiscard]] bool isAnimating() const;

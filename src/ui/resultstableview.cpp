@@ -1,6 +1,7 @@
 #include "ui/resultstableview.h"
 
 #include "model/analysis.h"
+#include "model/analysisgroup.h"
 #include "model/trashservice.h"
 #include "platform/console.h"
 #include "ui/resultslistview.h"
@@ -21,6 +22,8 @@ ResultsTableView::ResultsTableView(Analysis &analysis, QWidget *parent) : QWidge
     m_delegate = new ItemRow(this);
     m_list = new ResultsListView(m_model, m_delegate, this);
     m_list->setObjectName(QStringLiteral("resultsList"));
+    // Read out as the category it lists, as the sidebar names it.
+    m_list->setAccessibleName(titleAndSummaryKey(analysis.group()).title);
     // No frame and no fill of its own: the page's divider bounds it and the
     // under-page colour shows behind the rows.
     m_list->setFrameShape(QFrame::NoFrame);

@@ -26,6 +26,7 @@ Sidebar::Sidebar(AppData &data, QWidget *parent) : QScrollArea(parent)
 {
     Accessibility::install();
     setObjectName(QStringLiteral("sidebar"));
+    setAccessibleName(localized(QStringLiteral("sidebar.accessible_name")));
     // One tab stop for the whole list; a click on a row focuses it too, so
     // the arrows go on from the row clicked.
     setFocusPolicy(Qt::StrongFocus);
@@ -92,9 +93,11 @@ void Sidebar::setSelection(const Analysis *selected)
     // a move of the highlight takes the current row along.
     const int highlighted = selected ? int(m_analyses.indexOf(selected)) + 1 : 0;
     if (highlighted != m_highlighted) {
+        SidebarRow *before = m_rows.value(m_highlighted);
         m_highlighted = highlighted;
         if (highlighted >= 0 && highlighted < m_rows.size())
             moveCurrent(highlighted);
+        Accessibility::notifySelection(this, before);
     }
 }
 
@@ -131,6 +134,24 @@ void Sidebar::updateFocusLook()
     const bool ring = showsFocus();
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows.at(i)->setShowsFocus(ring && i == m_current);
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    // A scroll area takes in what its list asks for and tells the layout
+    // around it nothing. The window's least size counts the whole list: when
+    // rows grow once the window is laid out (a larger font), it must be asked
+    // again, or the window stays too short and the sidebar shows a scroll bar.
+    // Only a change of that height asks: a size that changes its text does
+    // not lay out the whole window again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        const int height = widget()->minimumSizeHint().height();
+        if (height != m_listLeastHeight) {
+            m_listLeastHeight = height;
+            updateGeometry();
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void Sidebar::keyPressEvent(QKeyEvent *event)

@@ -48,6 +48,7 @@ Q_SIGNALS:
     void categoryChosen(Analysis *analysis);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -64,4 +65,6 @@ private:
     int m_highlighted = -1;
     int m_current = 0;
     bool m_keyboardFocus = false;
+    // The list's least height the window was last laid out with.
+    int m_listLeastHeight = -1;
 };

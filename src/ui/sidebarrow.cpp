@@ -55,8 +55,12 @@ void SidebarRow::paintEvent(QPaintEvent *)
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(path, UiStyle::selectionTint());
     }
-    if (m_showsFocus)
-        UiStyle::drawFocusRing(painter, rect(), cornerRadius, palette());
+    if (m_showsFocus) {
+        // One ring for the row, selected or not.
+        const QColor ring = UiStyle::focusRingColor(
+            palette(), {palette().color(QPalette::Window), UiStyle::selectedRowBackground(palette())});
+        UiStyle::drawFocusRing(painter, rect(), cornerRadius, ring);
+    }
 }
 
 void SidebarRow::mousePressEvent(QMouseEvent *event)

@@ -15,6 +15,9 @@ namespace {
 
 // Secondary text must reach this against its background (WCAG AA for body text).
 constexpr double kReadableContrast = 4.5;
+// A focus ring, like any shape that must be seen, reaches this against
+// what it is drawn on (WCAG's non-text contrast).
+constexpr double kVisibleShapeContrast = 3.0;
 // A track this close to its background is not seen.
 constexpr double kVisibleTrackContrast = 1.12;
 // A hairline needs a little more to be seen.
@@ -254,9 +257,14 @@ bool isKeyboardFocus(Qt::FocusReason reason)
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
 
+QColor focusRingColor(const QPalette &palette, std::initializer_list<QColor> backgrounds)
+{
+    return readableOn(palette.color(QPalette::Active, QPalette::Highlight), backgrounds, kVisibleShapeContrast);
+}
+
 void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QPalette &palette)
 {
-    drawFocusRing(painter, rect, radius, palette.color(QPalette::Active, QPalette::Highlight));
+    drawFocusRing(painter, rect, radius, focusRingColor(palette, {palette.color(QPalette::Window)}));
 }
 
 void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &color)

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include <functional>
+#include <initializer_list>
 
 class QPainter;
 class QWidget;
@@ -62,8 +63,14 @@ void useSecondaryText(QWidget *label);
 // a window's activation: only this shows a focus ring.
 [[nodiscard]] bool isKeyboardFocus(Qt::FocusReason reason);
 
-// The ring that marks keyboard focus, just inside `rect`, in the palette's
-// highlight colour; `radius` is the shape's own corner radius.
+// The colour of the ring that marks keyboard focus: the palette's highlight,
+// darker on light backgrounds and lighter on dark ones as far as it takes
+// to stand out (a contrast ratio of at least 3) against every one of
+// `backgrounds`, the colours it is drawn on.
+[[nodiscard]] QColor focusRingColor(const QPalette &palette, std::initializer_list<QColor> backgrounds);
+
+// The ring that marks keyboard focus, just inside `rect`, on the palette's
+// window colour; `radius` is the shape's own corner radius.
 void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QPalette &palette);
 // The same in `color`, for shapes filled with a colour of their own.
 void drawFocusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &color);

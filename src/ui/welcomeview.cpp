@@ -6,6 +6,7 @@
 #include "model/formatting.h"
 #include "platform/alertpresenter.h"
 #include "platform/localized.h"
+#include "ui/accessibility.h"
 #include "ui/accessiblebutton.h"
 #include "ui/buttonmodifier.h"
 #include "ui/elidedlabel.h"
@@ -22,7 +23,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <utility>
 
 // Resources of a static library are only linked in when something asks for them.
 static void initApplicationResources()
@@ -37,6 +41,8 @@ constexpr int kActionAreaHeight = 140;
 constexpr int kActionBoxMinimumHeight = 40;
 constexpr double kWelcomeBarHeight = 6.0;
 constexpr double kFocusRadius = 6.0;
+// The ring's two points and as much again between it and the text inside.
+constexpr int kFocusRoom = 4;
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
 {
@@ -200,7 +206,8 @@ WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, 
     m_locationBlock = new TapArea([this] { runChangeLocationAction(); });
     m_locationBlock->setObjectName(QStringLiteral("locationBlock"));
     auto *location = new QVBoxLayout(m_locationBlock);
-    location->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring, drawn just inside the block, clear of the text.
+    location->setContentsMargins(kFocusRoom, kFocusRoom, kFocusRoom, kFocusRoom);
     location->setSpacing(10);
     auto *pathLabel = new ElidedLabel(Qt::ElideMiddle);
     pathLabel->setShowsToolTip(true);
@@ -253,6 +260,7 @@ WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, 
     barLayout->setContentsMargins(0, 0, 0, 0);
     m_progressBar = new ProgressBar(kWelcomeBarHeight);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setAccessibleName(localized(QStringLiteral("welcome.progress_name")));
     barLayout->addWidget(m_progressBar, 0, Qt::AlignVCenter);
 
     m_againBox = new QWidget;
@@ -283,6 +291,7 @@ WelcomeView::WelcomeView(AppData &appData, DeveloperFolderAccess &folderAccess, 
     page->addWidget(m_progressForm);
 
     connect(&m_appData, &AppData::changed, this, &WelcomeView::scheduleRefresh);
+    connect(&m_appData, &AppData::analysisEnded, this, &WelcomeView::announceRunEnd);
     for (const auto &root : m_appData.categoryRoots())
         connect(root.analysis, &Analysis::changed, this, &WelcomeView::scheduleRefresh);
 
@@ -332,28 +341,71 @@ void WelcomeView::scheduleRefresh()
     m_refresh.schedule();
 }
 
+void WelcomeView::announceRunStart()
+{
+    if (m_appData.runGeneration() == m_announcedRun)
+        return;
+    m_announcedRun = m_appData.runGeneration();
+    Accessibility::announce(this, localized(QStringLiteral("welcome.analysis_started")));
+}
+
+void WelcomeView::announceRunEnd()
+{
+    // A short run may end before the page looked: its start comes first.
+    announceRunStart();
+    Accessibility::announce(this,
+                            localized(QStringLiteral("welcome.analysis_finished"), formatSize(m_appData.totalSize())));
+}
+
 void WelcomeView::refresh()
 {
+    announceRunStart();
     const bool showsProgress = m_appData.isAnalyzed() || m_appData.isAnalyzing();
-    m_startForm->setVisible(!showsProgress);
-    m_progressForm->setVisible(showsProgress);
-
+    const bool analyzing = m_appData.isAnalyzing();
     const auto &path = m_appData.selectedDeveloperPath();
-    m_locationSpacer->setVisible(path.has_value());
-    m_locationBlock->setVisible(path.has_value());
+    m_totalLabel->setText(formatSize(m_appData.totalSize()));
+    // The value first: a bar that was hidden takes it without gliding there
+    // from where the last run left it.
+    m_progressBar->setProgress(overallProgress());
+
+    const std::array<std::pair<QWidget *, bool>, 6> parts{{
+        {m_startForm, !showsProgress},
+        {m_locationSpacer, path.has_value()},
+        {m_locationBlock, path.has_value()},
+        {m_progressForm, showsProgress},
+        {m_barBox, analyzing},
+        {m_againBox, !analyzing},
+    }};
+    // Keyboard focus on an action that goes (Analyze once the run starts,
+    // the bar once it ends) moves to what takes its place, not on along the
+    // window's tab chain to another pane. While the run goes on the bar
+    // holds it. The new parts show first, so that it never leaves the page.
+    QWidget *focused = window()->focusWidget();
+    const bool focusGoes = focused && isAncestorOf(focused) && std::ranges::any_of(parts, [focused](const auto &part) {
+                               return !part.second && (part.first == focused || part.first->isAncestorOf(focused));
+                           });
+    for (const auto &[part, shown] : parts) {
+        if (shown)
+            part->setVisible(true);
+    }
+    if (focusGoes) {
+        QWidget *successor = !showsProgress ? static_cast<QWidget *>(m_analyzeButton)
+                             : analyzing    ? static_cast<QWidget *>(m_progressBar)
+                                            : static_cast<QWidget *>(m_analyzeAgainButton);
+        // Only the keyboard focuses these: the successor wears the ring.
+        successor->setFocus(Qt::TabFocusReason);
+    }
+    for (const auto &[part, shown] : parts) {
+        if (!shown)
+            part->setVisible(false);
+    }
+
     if (path) {
         const QString selected = localized(QStringLiteral("Selected %@"), *path);
         m_selectedPathLabel->setFullText(selected);
         // Read out as the link's text, then the whole path the line may cut short.
         m_locationBlock->setAccessibleDescription(selected);
     }
-
-    m_totalLabel->setText(formatSize(m_appData.totalSize()));
-    // The value first: a bar that was hidden takes it without gliding there
-    // from where the last run left it.
-    m_progressBar->setProgress(overallProgress());
-    m_barBox->setVisible(m_appData.isAnalyzing());
-    m_againBox->setVisible(!m_appData.isAnalyzing());
 
     presentPendingError();
 }

@@ -53,6 +53,9 @@ private:
     void scheduleRefresh();
     void refresh();
     void presentPendingError();
+    // Tells screen readers that a run started (once per run) and that it ended.
+    void announceRunStart();
+    void announceRunEnd();
 
     AppData &m_appData;
     DeveloperFolderAccess &m_folderAccess;
@@ -73,4 +76,5 @@ private:
 
     DeferredRefresh m_refresh{this, [this] { refresh(); }};
     bool m_presentingAlert = false;
+    quint64 m_announcedRun = 0;
 };
