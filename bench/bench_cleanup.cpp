@@ -1,8 +1,8 @@
 // Cleaning up many items at once against one at a time, with the window on
 // screen (offscreen platform): a category of many build folders is analysed,
-// then the same share of its items goes to the Trash as one batch of the
-// Clean Up sheet's kind, and as single moves, one per event-loop turn as
-// clicks on a row's button would come. Each way is undone before the next
+// the Clean Up sheet opens on it, and the same share of its items goes to
+// the Trash as one batch from the sheet, and as single moves, one per
+// event-loop turn as clicks on a row's button would come. Each way is undone before the next
 // (the batch with one Undo), so every repetition starts from the same list.
 //
 // Reported for each way: the wall time, the main thread's CPU time (where
@@ -15,13 +15,13 @@
 
 #include "model/analysis.h"
 #include "model/appdata.h"
-#include "model/cleanupselection.h"
 #include "model/developerfolderaccess.h"
-#include "model/trashbatchrun.h"
 #include "platform/alertpresenter.h"
 #include "platform/bookmark.h"
 #include "platform/defaults.h"
 #include "platform/folderchooser.h"
+#include "platform/localized.h"
+#include "ui/cleanupsheet.h"
 #include "ui/mainwindowview.h"
 #include "ui/resultsmodel.h"
 #include "ui/resultstableview.h"
@@ -30,9 +30,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +148,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installTranslations(QLocale(QLocale::English));
     const int items = argc > 1 ? std::max(1, atoi(argv[1])) : 10'000;
     const int moved = argc > 2 ? std::clamp(atoi(argv[2]), 1, items) : 1'000;
     const int repetitions = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
@@ -180,45 +183,52 @@ int main(int argc, char *argv[])
         return list;
     };
 
-    std::vector<double> selectWall, selectCpu;
+    std::vector<double> openWall, openCpu;
     std::vector<double> batchWall, batchCpu, batchStall, undoWall, undoCpu, undoStall;
     std::vector<double> singleWall, singleCpu, singleStall;
     for (int r = 0; r < repetitions; ++r) {
-        // What the sheet does when it opens and on every rule change: all
-        // rows of the category, checked by a rule.
-        {
-            QElapsedTimer wall;
-            wall.start();
-            const double cpu = mainThreadCpuSeconds();
-            CleanUpSelection selection({&analysis}, {}, QDateTime::currentDateTimeUtc());
-            CleanUpRules rules;
-            rules.keepNewestOn = true;
-            rules.keepNewest = items - moved;
-            selection.setRules(rules);
-            selectWall.push_back(double(wall.nsecsElapsed()) / 1e9);
-            selectCpu.push_back(mainThreadCpuSeconds() - cpu);
-            if (selection.rows().size() != items)
-                fail("the selection lists another number of rows");
+        // The sheet on the whole category, until it is painted; then the
+        // chosen items checked by hand and moved with its button.
+        CleanUpSheet *sheet = nullptr;
+        Timing t = measure(
+            [&] {
+                view.openCleanUpSheet();
+                sheet = view.cleanUpSheet();
+            },
+            [&] {
+                QCoreApplication::processEvents();
+                sheet->repaint();
+                return true;
+            });
+        if (sheet->selection().rows().size() != items)
+            fail("the sheet lists another number of rows");
+        openWall.push_back(t.wall);
+        openCpu.push_back(t.mainCpu);
+        QAbstractItemModel *rows = sheet->itemsView()->model();
+        const QList<AnalysisItem> picked = chosen();
+        QSet<QUuid> pickedIds;
+        for (const AnalysisItem &item : picked)
+            pickedIds.insert(item.id);
+        for (qsizetype row = 0; row < sheet->selection().rows().size(); ++row) {
+            if (pickedIds.contains(sheet->selection().rows().at(row).item.id))
+                rows->setData(rows->index(int(row), 0), Qt::Checked, Qt::CheckStateRole);
         }
-
-        QList<TrashService::Request> requests;
-        for (const AnalysisItem &item : chosen())
-            requests.append(TrashService::Request{&analysis, item});
-        TrashBatchRun run(view.trashService(), requests);
-        bool finished = false;
-        QObject::connect(&run, &TrashBatchRun::finished, [&] { finished = true; });
-        Timing t = measure([&] { run.start(); },
-                           [&] {
-                               if (!finished)
-                                   return false;
-                               settle(view);
-                               return true;
-                           });
-        if (run.result().moved != moved || analysis.items().size() != items - moved)
+        if (sheet->selection().checkedCount() != moved)
+            fail("the sheet checked another number of rows");
+        t = measure([&] { sheet->moveButton()->click(); },
+                    [&] {
+                        if (!sheet->isShowingResult())
+                            return false;
+                        settle(view);
+                        return true;
+                    });
+        if (analysis.items().size() != items - moved)
             fail("the batch did not move every item");
         batchWall.push_back(t.wall);
         batchCpu.push_back(t.mainCpu);
         batchStall.push_back(t.longestStall);
+        sheet->doneButton()->click();
+        settle(view);
 
         t = measure(
             [&] {
@@ -273,7 +283,7 @@ int main(int argc, char *argv[])
         else
             std::printf("%-34s %8.3f s %12.3f s %12.1f ms\n", what, median(w), median(c), median(s) * 1e3);
     };
-    line("rows and rule of the sheet", selectWall, selectCpu, {});
+    line("opening the sheet on all items", openWall, openCpu, {});
     line("one batch (Clean Up)", batchWall, batchCpu, batchStall);
     line("its Undo", undoWall, undoCpu, undoStall);
     line("single moves, one per turn", singleWall, singleCpu, singleStall);
