@@ -515,6 +515,14 @@ private Q_SLOTS:
         QVERIFY2(sheet->problemLines().constFirst().startsWith(QStringLiteral("\u201CTiny-ghi\u201D skipped: ")),
                  qPrintable(sheet->problemLines().constFirst()));
         QVERIFY(sheet->resultText().startsWith(QStringLiteral("Moved 1 item (")));
+        // Screen readers hear the outcome too, the skipped item counted.
+        const auto notices =
+            sheet->findChildren<QWidget *>(QStringLiteral("accessibleAnnouncement"), Qt::FindDirectChildrenOnly);
+        QVERIFY(!notices.isEmpty());
+        const QString heard = notices.constLast()->accessibleName();
+        QVERIFY2(heard.startsWith(QStringLiteral("Moved 1 item ("))
+                     && heard.endsWith(QStringLiteral(" 1 item could not be moved; the list shows why.")),
+                 qPrintable(heard));
         QCOMPARE(Fixture::treeOf(Fixture::bytesOf(outside)), outsideBefore);
         QVERIFY(QFileInfo(tiny).isSymLink());
         QVERIFY(!QFileInfo::exists(m_developer + QStringLiteral("/Xcode/DerivedData/Shop-abc")));

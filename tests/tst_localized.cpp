@@ -129,6 +129,7 @@ const char *const kKeys[] = {
     "cleanup.result.moved",
     "cleanup.result.space",
     "cleanup.result.none",
+    "cleanup.result.problems_count",
     "cleanup.result.not_tried",
     "cleanup.result.skipped",
     "cleanup.result.failed",

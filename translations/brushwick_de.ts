@@ -476,6 +476,13 @@
         <source>Nothing was moved to the Trash.</source>
         <translation>Nichts wurde in den Papierkorb gelegt.</translation>
     </message>
+    <message id="cleanup.result.problems_count" numerus="yes">
+        <source>%n items could not be moved; the list shows why.</source>
+        <translation>
+            <numerusform>%n Objekt konnte nicht in den Papierkorb gelegt werden; die Liste zeigt, warum.</numerusform>
+            <numerusform>%n Objekte konnten nicht in den Papierkorb gelegt werden; die Liste zeigt, warum.</numerusform>
+        </translation>
+    </message>
     <message id="cleanup.result.not_tried" numerus="yes">
         <source>Stopped: %n items were left as they were.</source>
         <translation>

@@ -476,6 +476,13 @@
         <source>Nothing was moved to the Trash.</source>
         <translation>Nothing was moved to the Trash.</translation>
     </message>
+    <message id="cleanup.result.problems_count" numerus="yes">
+        <source>%n items could not be moved; the list shows why.</source>
+        <translation>
+            <numerusform>%n item could not be moved; the list shows why.</numerusform>
+            <numerusform>%n items could not be moved; the list shows why.</numerusform>
+        </translation>
+    </message>
     <message id="cleanup.result.not_tried" numerus="yes">
         <source>Stopped: %n items were left as they were.</source>
         <translation>

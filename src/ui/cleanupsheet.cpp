@@ -5,6 +5,7 @@
 #include "model/pins.h"
 #include "platform/defaults.h"
 #include "platform/localized.h"
+#include "ui/accessibility.h"
 #include "ui/uistyle.h"
 
 #include <QAbstractTableModel>
@@ -646,14 +647,10 @@ void CleanUpSheet::finishMoving()
         const TrashService::Request &request = m_requests.at(i);
         if (refused.contains(request.item.id))
             continue;
-        AnalysisGroup category = AnalysisGroup::archives;
-        for (const CleanUpSelection::Row &row : m_selection.rows()) {
-            if (row.item.id == request.item.id) {
-                category = row.category;
-                break;
-            }
-        }
-        moved.append({category, request.item});
+        // Every request comes from a row, and so from a category's analysis.
+        if (!request.analysis)
+            continue;
+        moved.append({request.analysis->group(), request.item});
         movedIds.append(request.item.id);
     }
     m_selection.removeRows(movedIds);
@@ -683,6 +680,11 @@ void CleanUpSheet::finishMoving()
         m_problems->addItem(localized(QStringLiteral("cleanup.result.failed"))
                                 .arg(outcome.item.displayName, outcome.result.error().description));
     m_problems->setVisible(m_problems->count() > 0);
+    // Heard as well as seen: the headline, and how many items stayed where they were.
+    QString announcement = headline.join(QLatin1Char(' '));
+    if (m_problems->count() > 0)
+        announcement += QLatin1Char(' ') + qtTrId("cleanup.result.problems_count", m_problems->count());
+    Accessibility::announce(this, announcement);
 
     m_pages->setCurrentIndex(1);
     m_moveButton->hide();
