@@ -418,6 +418,42 @@ private Q_SLOTS:
         QCOMPARE(data.readAll(), QByteArray("precious"));
     }
 
+    // A folder's inode number, freed when it is removed, is often given to
+    // the link made in its place next: device and inode then match what was
+    // analysed, and only the type shows that the object is another one. A
+    // type not recorded (a plan file keeps none) leaves the number to decide.
+    void objectOfAnotherTypeIsNotMoved_data()
+    {
+        QTest::addColumn<int>("analysedKind");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("analysed as the link it is") << int(S_IFLNK) << true;
+        QTest::newRow("analysed as a folder") << int(S_IFDIR) << false;
+        QTest::newRow("analysed as a file") << int(S_IFREG) << false;
+        QTest::newRow("type not recorded") << 0 << true;
+    }
+    void objectOfAnotherTypeIsNotMoved()
+    {
+        QFETCH(int, analysedKind);
+        QFETCH(bool, moves);
+        const QString target = m_root + QStringLiteral("/Elsewhere");
+        const QString link = m_root + QStringLiteral("/Shop-1");
+        Fixture::makeDir(target);
+        QVERIFY(QFile::link(target, link));
+        FileIdentity analysed = identityOf(link).value();
+        analysed.kind = quint32(analysedKind);
+
+        const auto moved = moveToTrash(link, analysed, m_root);
+        QCOMPARE(moved.has_value(), moves);
+        QCOMPARE(QFileInfo(link).isSymLink(), !moves);
+        if (!moves) {
+            QCOMPARE(moved.error().code, ESTALE);
+            QVERIFY2(moved.error().description.contains(QLatin1String("changed since it was analysed")),
+                     qPrintable(moved.error().description));
+            QVERIFY(!QDir(homeTrash() + QStringLiteral("/files")).exists()
+                    || QDir(homeTrash() + QStringLiteral("/files")).isEmpty());
+        }
+        QVERIFY(QFileInfo(target).isDir());
+    }
     // The outcomes of a successful move on the analysis.
     void trashRemovesTheItemFromItsListAndGroup()
     {

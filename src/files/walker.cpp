@@ -127,7 +127,7 @@ bool Walker::openRoot(Task &task)
         root.rootError = errno;
         return false; // missing or out of reach: nothing to measure
     }
-    root.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    root.identity = FileIdentity::of(st);
     root.modifyDate = FileHelper::modifyDateOf(st);
     // A file, or a link (never followed: trashing a link frees only the link).
     if (!S_ISDIR(st.st_mode)) {
@@ -151,7 +151,7 @@ bool Walker::openRoot(Task &task)
     }
     // The folder walked, should it have been replaced since the look above
     // (never by a link: it is opened without following one).
-    root.identity = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    root.identity = FileIdentity::of(st);
     root.modifyDate = FileHelper::modifyDateOf(st);
     task.fd = fd;
     task.dev = st.st_dev;

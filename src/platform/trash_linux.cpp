@@ -194,7 +194,7 @@ std::optional<FileIdentity> identityOfOpen(int fd)
     struct stat st{};
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    return FileIdentity::of(st);
 }
 
 // Where trashItem put the item.
@@ -229,7 +229,7 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
         return std::unexpected(systemFailure(errno));
     // Not the object that was measured: something else stands at its path
     // now, or its folder is another one than before.
-    if (FileIdentity{quint64(itemStat.st_dev), quint64(itemStat.st_ino)} != expected)
+    if (FileIdentity::of(itemStat) != expected)
         return std::unexpected(changedFailure());
     if (expectedModifyMSecs && FileTime::modifyMSecsOf(itemStat) != *expectedModifyMSecs)
         return std::unexpected(modifiedFailure());
@@ -382,7 +382,7 @@ std::expected<void, RestoreFailure> restoreItem(const TrashedItem &item)
             return goneFailure(code, QStringLiteral("it is no longer in the Trash"));
         return otherFailure(systemFailure(code));
     }
-    if (FileIdentity{quint64(trashed.st_dev), quint64(trashed.st_ino)} != item.identity)
+    if (FileIdentity::of(trashed) != item.identity)
         return goneFailure(ESTALE, QStringLiteral("another item has taken its place in the Trash"));
 
     // The info folder only says where the record goes afterwards: the item

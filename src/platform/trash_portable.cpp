@@ -25,7 +25,7 @@ std::optional<FileIdentity> identityAt(int folder, const char *name)
     struct stat st{};
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    return FileIdentity::of(st);
 }
 
 // The entry's own attributes, its identity and modification time; none when
@@ -106,7 +106,7 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
         const int code = errno;
         return std::unexpected(trashError(path, code, SystemError::englishText(code)));
     }
-    if (FileIdentity{quint64(seen->st_dev), quint64(seen->st_ino)} != expected)
+    if (FileIdentity::of(*seen) != expected)
         return std::unexpected(trashError(path, ESTALE, QStringLiteral("it changed since it was analysed")));
     if (expectedModifyMSecs && FileTime::modifyMSecsOf(*seen) != *expectedModifyMSecs)
         return std::unexpected(trashError(path, ESTALE, QStringLiteral("it was modified since it was planned")));
@@ -137,7 +137,7 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
         UniqueFd trash(::open(trashed->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st{};
         if (trash.isValid() && ::fstat(trash.get(), &st) == 0)
-            moved.filesFolder = FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+            moved.filesFolder = FileIdentity::of(st);
     }
     return moved;
 }
@@ -180,7 +180,7 @@ std::expected<void, RestoreError> restoreFromTrash(const TrashedItem &item)
         const int code = errno;
         return std::unexpected(restoreError(RestoreError::Kind::other, path, code, SystemError::englishText(code)));
     }
-    if (FileIdentity{quint64(trashStat.st_dev), quint64(trashStat.st_ino)} != item.filesFolder) {
+    if (FileIdentity::of(trashStat) != item.filesFolder) {
         if (folderKnown && quint64(trashStat.st_dev) != item.filesFolder.device)
             return unreachable(ENOENT);
         return std::unexpected(

@@ -321,7 +321,7 @@ std::optional<FileIdentity> identityOf(int fd)
     struct stat st{};
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    return FileIdentity::of(st);
 }
 
 // Calls `visit` with the folder open as `fd` and each folder above it on the

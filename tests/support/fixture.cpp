@@ -332,7 +332,7 @@ std::optional<FileIdentity> identityOf(const QString &path)
     struct stat st{};
     if (::lstat(PathCodec::encode(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    return FileIdentity::of(st);
 }
 
 bool runTool(const QString &program, const QStringList &arguments)
