@@ -11,7 +11,10 @@ tree and the events with pyatspi, as a screen reader does:
   start and end of a run are announced;
 - choosing a sidebar row tells that the row is selected;
 - every results row's buttons name the row's item;
-- a move to the Trash is announced as the undo bar says it.
+- a move to the Trash is announced as the undo bar says it;
+- the Clean Up sheet is a dialog whose rules, items and buttons are named;
+  a rule turned on checks the item it picks, and the batch's outcome is
+  announced, in the sheet and then in the undo bar.
 
 Announcements are notifications that come into view, the way Qt's bridge
 passes them on. Every wait is for an event or a state, never for a time,
@@ -254,10 +257,64 @@ class Check:
         message = "Moved \u201c%s\u201d from %s to the Trash" % (moved, results.name)
         self.wait("announcement " + message, lambda: self.announced(lambda n: n == message))
 
+        self.clean_up(pyatspi, moved)
+
         # Long after the run, no other part has told of a value.
         others = [event for event in valued() if event[1] != bar.name]
         if others:
             fail("value events from other parts: %r" % others)
+
+    def clean_up(self, pyatspi, moved):
+        """The Clean Up sheet on the DerivedData page, through to its batch's announcements."""
+        button = self.find_named(pyatspi.ROLE_PUSH_BUTTON, "Clean Up\u2026")
+        if not button:
+            fail("no Clean Up\u2026 button on the category page")
+        self.press(button)
+        sheet = self.wait("the Clean Up dialog", lambda: self.find_named(pyatspi.ROLE_DIALOG, "Clean Up"))
+        for role, name in ((pyatspi.ROLE_CHECK_BOX, "Only stale build folders"),
+                           (pyatspi.ROLE_CHECK_BOX, "Older than"),
+                           (pyatspi.ROLE_SPIN_BUTTON, "Older than, in days"),
+                           (pyatspi.ROLE_CHECK_BOX, "Larger than"),
+                           (pyatspi.ROLE_SPIN_BUTTON, "Larger than, amount"),
+                           (pyatspi.ROLE_CHECK_BOX, "Keep the newest"),
+                           (pyatspi.ROLE_SPIN_BUTTON, "Keep the newest, count"),
+                           (pyatspi.ROLE_TREE, "Items"),
+                           (pyatspi.ROLE_PUSH_BUTTON, "Move to Trash"),
+                           (pyatspi.ROLE_PUSH_BUTTON, "Cancel")):
+            if not self.find(sheet, lambda node: node.getRole() == role and node.name == name):
+                fail("the sheet has no %s named %r" % (pyatspi.Role(role).value_nick, name))
+        tree = self.find_named(pyatspi.ROLE_TREE, "Items")
+        cells = [tree.getChildAtIndex(i) for i in range(tree.childCount)]
+        cells = [cell for cell in cells if cell.getRole() == pyatspi.ROLE_TABLE_CELL]
+        # The one build folder left (the other went to the Trash above).
+        left = [cell for cell in cells if cell.name.startswith("Move \u201c")]
+        if [cell.name for cell in left] != ["Move \u201cTiny-def\u201d to the Trash"] or moved == "Tiny-def":
+            fail("the sheet's check cells are %r" % [cell.name for cell in cells])
+        if not any(cell.name == "Pin \u201cTiny-def\u201d" for cell in cells):
+            fail("no pin cell names the item: %r" % [cell.name for cell in cells])
+        if left[0].getState().contains(pyatspi.STATE_CHECKED):
+            fail("an item is checked before any rule is on")
+
+        # A rule turned on picks the aged folder; the sheet says what would go.
+        older = self.find(sheet, lambda node: node.getRole() == pyatspi.ROLE_CHECK_BOX and node.name == "Older than")
+        action = older.queryAction()
+        action.doAction([action.getName(i) for i in range(action.nActions)].index("Toggle"))
+        self.wait("the picked item checked", lambda: left[0].getState().contains(pyatspi.STATE_CHECKED))
+        def summary():
+            label = self.find(sheet, lambda node: node.getRole() == pyatspi.ROLE_LABEL
+                              and node.name.endswith("will be moved to the Trash"))
+            return label.name if label else None
+        line = self.wait("a line of what would be moved", summary)
+        if line != "1 item, 100B will be moved to the Trash":
+            fail("the sheet says %r" % line)
+
+        self.press(self.find_named(pyatspi.ROLE_PUSH_BUTTON, "Move to Trash"))
+        result = "Moved 1 item (100B) to the Trash."
+        self.wait("announcement of the batch's result", lambda: self.announced(lambda n: n.startswith(result)))
+        done = self.wait("the Done button", lambda: self.find_named(pyatspi.ROLE_PUSH_BUTTON, "Done"))
+        self.press(done)
+        message = "Moved \u201cTiny-def\u201d from DerivedData to the Trash"
+        self.wait("announcement " + message, lambda: self.announced(lambda n: n == message))
 
 
 def main():

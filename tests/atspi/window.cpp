@@ -1,6 +1,8 @@
 // The program's window on a fixture developer folder, for the check over a
 // real accessibility bus (tests/atspi/check.py): the folder chooser answers
 // with the fixture at once, alerts are recorded, and the texts are English.
+// Its build folders were last changed 60 days ago, so the Clean Up sheet's
+// "Older than 30 days" rule picks them.
 // Usage: atspi_window WORK_FOLDER. The Trash is the one under $HOME.
 
 #include "platform/defaults.h"
@@ -12,9 +14,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +55,13 @@ int main(int argc, char *argv[])
     if (!QDir().mkpath(developer))
         return 2;
     DeveloperFolder::build(developer);
+    const QString derived = developer + QStringLiteral("/Xcode/DerivedData");
+    const timespec aged{::time(nullptr) - 60 * 24 * 3600, 0};
+    const timespec times[2] = {aged, aged};
+    for (const QString &name : QDir(derived).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (::utimensat(AT_FDCWD, QFile::encodeName(derived + QLatin1Char('/') + name).constData(), times, 0) != 0)
+            return 2;
+    }
 
     Defaults defaults(work + QStringLiteral("/defaults.json"));
     FixedChooser chooser(developer);
