@@ -11,6 +11,12 @@
 #   BUILD_DIR=build-x BENCH_DATA=/var/tmp/x COLD_FILES=270000 bench/cold.sh
 #   COMPARE_BUILD=/other/build bench/cold.sh   (adds that build's report and
 #                                               parallel walk, for before/after)
+#   ONLY_WALKS=1 bench/cold.sh                  (only the reports and limitwalk)
+#
+# limitwalk (the classic walk with nothing else in it) runs beside them with 2
+# and 16 threads when LIMITWALK names it or ../shared/bench/limitwalk.c is
+# there to build; the report is then also given as a ratio to its 16 threads,
+# per round, with the median and spread of those ratios.
 #
 # Needs root for losetup and mount; skips otherwise. The image (6 GiB, sparse)
 # is made once under BENCH_DATA (default /var/tmp/brushwick-cold) and kept;
@@ -43,6 +49,10 @@ mkdir -p "$data"
 data="$(realpath "$data")"  # losetup -j matches the image by its full path
 files="${COLD_FILES:-270000}"
 compare="${COMPARE_BUILD:-}"
+limitwalk="${LIMITWALK:-$build/limitwalk}"
+if [ ! -x "$limitwalk" ] && [ -f ../shared/bench/limitwalk.c ]; then
+  gcc -O2 -Wall -pthread -o "$limitwalk" ../shared/bench/limitwalk.c
+fi
 report="$build/brushwick-report"
 measure="$build/bench/bench_foldersize"
 img="$data/cold.img"
@@ -120,10 +130,13 @@ made="$(sed -n 's/^made //p' "$stamp")"
 
 # The argument vector of one named command, in `argv`.
 names=(du)
-command -v gdu > /dev/null && names+=(gdu)
-command -v ncdu > /dev/null && names+=(ncdu)
-names+=(serial parallel "parallel, cores only")
-[ -n "$compare" ] && names+=("parallel (compare)")
+if [ -z "${ONLY_WALKS:-}" ]; then
+  command -v gdu > /dev/null && names+=(gdu)
+  command -v ncdu > /dev/null && names+=(ncdu)
+  names+=(serial parallel "parallel, cores only")
+  [ -n "$compare" ] && names+=("parallel (compare)")
+fi
+[ -x "$limitwalk" ] && names+=("limitwalk -j 2" "limitwalk -j 16")
 names+=(report)
 [ -n "$compare" ] && names+=("report (compare)")
 set_argv() {
@@ -137,6 +150,8 @@ set_argv() {
     # while it waits for the disk gains.
     "parallel, cores only") argv=("$measure" --mode parallel --threads "$(nproc):$(nproc)" "$dev") ;;
     "parallel (compare)") argv=("$compare/bench/bench_foldersize" --mode parallel "$dev") ;;
+    "limitwalk -j 2") argv=("$limitwalk" -j 2 "$dev") ;;
+    "limitwalk -j 16") argv=("$limitwalk" -j 16 "$dev") ;;
     report) argv=("$report" --json "$dev") ;;
     "report (compare)") argv=("$compare/brushwick-report" --json "$dev") ;;
   esac
@@ -202,9 +217,11 @@ echo "== wall time, cold cache (fresh mount per run), medians of $runs runs take
 python3 - "$results" <<'PY'
 import math, statistics, sys
 rows = {}
+rounds = {}
 for line in open(sys.argv[1]):
-    name, _, wall, cpu = line.rstrip("\n").split("\t")
+    name, round_, wall, cpu = line.rstrip("\n").split("\t")
     rows.setdefault(name, []).append((float(wall), float(cpu)))
+    rounds.setdefault(round_, {})[name] = float(wall)
 du = statistics.median(w for w, _ in rows["du"])
 print("%-20s %9s  %-17s %7s  %8s" % ("command", "median s", "min-max s", "vs du", "cpu s"))
 for name, r in rows.items():
@@ -214,6 +231,14 @@ for name, r in rows.items():
     print("%-20s %9.3f  %-17s %6.2fx  %8s" % (
         name, med, "%.3f-%.3f" % (min(walls), max(walls)), med / du,
         "-" if math.isnan(cpu) else "%.2f" % cpu))
+yardstick = "limitwalk -j 16"
+if yardstick in rows:
+    print("== per round, against %s (median, min-max of the rounds' ratios)" % yardstick)
+    for name in rows:
+        if name == yardstick:
+            continue
+        ratios = [r[name] / r[yardstick] for r in rounds.values() if name in r and yardstick in r]
+        print("%-20s %6.2f  %.2f-%.2f" % (name, statistics.median(ratios), min(ratios), max(ratios)))
 PY
 echo "$(nproc) cores, load before $load_before, after $load_after, kernel $(uname -r)," \
   "$made files (ext4 on a loop device, dio=$dio); rows in $results"

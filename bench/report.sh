@@ -5,6 +5,9 @@
 # 20,000-file folder; beside them the bare size walk of the folders that hold
 # the report's items. Usage: bench/report.sh [RUNS]
 # COMPARE_BUILD=/other/build adds that build's report (before/after figures).
+# limitwalk -j 2 (the classic walk with nothing else in it) over the same
+# folders runs beside them when LIMITWALK names it or
+# ../shared/bench/limitwalk.c is there to build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-5}"
@@ -62,6 +65,13 @@ compare=()
 if [ -n "${COMPARE_BUILD:-}" ]; then
   compare=(-n "report (compare)" "'$COMPARE_BUILD/brushwick-report' --json '$big' > /dev/null")
 fi
+limitwalk="${LIMITWALK:-$(dirname "$report")/limitwalk}"
+if [ ! -x "$limitwalk" ] && [ -f ../shared/bench/limitwalk.c ]; then
+  gcc -O2 -Wall -pthread -o "$limitwalk" ../shared/bench/limitwalk.c
+fi
+if [ -x "$limitwalk" ]; then
+  compare+=(-n "limitwalk -j 2" "'$limitwalk' -j 2 $holders > /dev/null")
+fi
 
 echo "== wall time, warm cache, $runs runs, $(nproc) cores (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 categories "$big" | xargs -0 du -sb --count-links > /dev/null  # warm the cache
@@ -78,6 +88,9 @@ for name, x in r.items():
     cpu = x["user"] + x["system"]
     print("%-17s median %7.3f s (%.2fx du)   cpu %7.3f s" % (name, x["median"], x["median"] / du, cpu))
 print("report / bare walk of the same folders: %.2f" % (r["report"]["median"] / r["walk"]["median"]))
+for other in ("limitwalk -j 2", "report (compare)"):
+    if other in r:
+        print("report / %s: %.2f" % (other, r["report"]["median"] / r[other]["median"]))
 PY
 
 echo "== peak memory (max RSS)"
