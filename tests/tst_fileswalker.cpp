@@ -5,12 +5,14 @@
 #include "files/filehelper.h"
 #include "files/folderwalker.h"
 #include "files/folderwalkertesting.h"
+#include "platform/blockdevice.h"
 #include "platform/descriptorbudget.h"
 #include "support/fixture.h"
 #include "support/walkerlimits.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,11 +23,14 @@
 #include <thread>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using Mode = FolderWalker::Mode;
@@ -185,6 +190,130 @@ quint64 makeWideTree(const QString &root, int folders, int files)
     return size;
 }
 
+// What `du -sb --count-links` says of a folder, less the folder's own size:
+// what the walk must add up (every entry below once per name, links not
+// followed). -1 when du could not be run or said nothing.
+qint64 duBelow(const QString &path)
+{
+    const QByteArray bytes = bytesOf(path);
+    if (bytes.contains('\''))
+        qFatal("duBelow: a quote in %s", bytes.constData());
+    FILE *du = ::popen(("du -sb --count-links -- '" + bytes + "' 2>/dev/null").constData(), "r");
+    if (!du)
+        return -1;
+    long long total = -1;
+    const int read = std::fscanf(du, "%lld", &total);
+    ::pclose(du);
+    struct stat st;
+    if (read != 1 || ::lstat(bytes.constData(), &st) != 0)
+        return -1;
+    return qint64(total) - qint64(st.st_size);
+}
+
+// A chain `levels` deep below dirFd, a file at each level and a side folder
+// every 25th: the walk goes far down with work left behind at many depths.
+void deepChain(int dirFd, int levels)
+{
+    int fd = ::dup(dirFd);
+    for (int level = 0; level < levels; ++level) {
+        makeFileAt(fd, "f", level % 997);
+        if (level % 25 == 0) {
+            const std::string side = "side" + std::to_string(level);
+            makeFolderAt(fd, side.c_str());
+            const int sideFd = openFolder(fd, side.c_str());
+            makeFileAt(sideFd, "g", 11);
+            ::close(sideFd);
+        }
+        makeFolderAt(fd, "d");
+        const int next = openFolder(fd, "d");
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+}
+
+// A tree the walker tests meet one by one, all at once: links to files, to
+// folders, to themselves and to nothing; hard links; empty and wide folders;
+// folders that cannot be read or entered (they count their own entry only);
+// a deep chain.
+void edgeCaseTree(const QString &root, const QString &kind)
+{
+    std::mt19937 random(31);
+    makeRandomTree(root, 2500, random);
+    const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::symlinkat("nowhere/at/all", fd, "dangling");
+    ::symlinkat("dangling", fd, "to-dangling");
+    ::symlinkat("self", fd, "self");
+    ::symlinkat(".", fd, "to-here");
+    makeFileAt(fd, "linked", 4321);
+    ::linkat(fd, "linked", fd, "linked-again", 0);
+    makeFolderAt(fd, "empty");
+    makeFolderAt(fd, "wide");
+    const int wide = openFolder(fd, "wide");
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "w" + std::to_string(i);
+        makeFolderAt(wide, name.c_str());
+        const int sub = openFolder(wide, name.c_str());
+        makeFileAt(sub, "x", i);
+        if (i % 3 == 0)
+            ::linkat(fd, "linked", sub, "hard", 0);
+        ::close(sub);
+    }
+    ::close(wide);
+    if (kind == QLatin1String("unreadable")) {
+        for (const auto &[name, mode] : {std::pair{"closed", 0000}, std::pair{"unlistable", 0311}}) {
+            makeFolderAt(fd, name);
+            const int sub = openFolder(fd, name);
+            makeFileAt(sub, "hidden", 999999);
+            ::close(sub);
+            ::fchmodat(fd, name, mode_t(mode), 0);
+        }
+    }
+    if (kind == QLatin1String("deep")) {
+        makeFolderAt(fd, "deep");
+        const int deep = openFolder(fd, "deep");
+        deepChain(deep, 3000);
+        ::close(deep);
+    }
+    ::close(fd);
+}
+
+// Writes the files of a fake kernel device tree below `root`.
+void writeTreeFile(const QString &path, const QByteArray &content)
+{
+    Fixture::makeDir(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("write %s", qPrintable(path));
+}
+
+// A link whose target is kept as written (relative), as the kernel's are.
+void relativeLink(const QString &target, const QString &link)
+{
+    if (::symlink(bytesOf(target).constData(), bytesOf(link).constData()) != 0)
+        qFatal("symlink %s: %s", qPrintable(link), strerror(errno));
+}
+
+QString deviceNode(const QString &root, dev_t device)
+{
+    return root + QStringLiteral("/dev/block/%1:%2").arg(major(device)).arg(minor(device));
+}
+
+// A disk in a fake device tree, reached through dev/block/MAJOR:MINOR as the
+// kernel links it: its queue's "rotational" flag, and the driver it is run
+// by.
+void fakeDisk(const QString &root, dev_t device, const QString &name, const QByteArray &rotational,
+              const QString &driver = QStringLiteral("sd"))
+{
+    const QString disk = root + QStringLiteral("/devices/pci0/host0/block/") + name;
+    writeTreeFile(disk + QStringLiteral("/queue/rotational"), rotational);
+    writeTreeFile(root + QStringLiteral("/bus/drivers/") + driver + QStringLiteral("/bind"), {});
+    Fixture::makeDir(disk + QStringLiteral("/device"));
+    relativeLink(QStringLiteral("../../../../../bus/drivers/") + driver, disk + QStringLiteral("/device/driver"));
+    Fixture::makeDir(root + QStringLiteral("/dev/block"));
+    relativeLink(QStringLiteral("../../devices/pci0/host0/block/") + name, deviceNode(root, device));
+}
+
 class DescriptorLimit
 {
 public:
@@ -227,6 +356,13 @@ private Q_SLOTS:
     void runningOutOfDescriptorsFailsTheMeasurement();
     void waitForDescriptorsEndsAtItsDeadline();
     void failuresLeaveNothingOpen();
+    void sharedFoldersGiveBackTheirDescriptors();
+    void sumsEqualDu_data();
+    void sumsEqualDu();
+    void diskKindFromTheDeviceTree_data();
+    void diskKindFromTheDeviceTree();
+    void spinningDiskWalkedByTwoThreads_data();
+    void spinningDiskWalkedByTwoThreads();
 };
 
 void TestFilesWalker::deepTree()
@@ -486,14 +622,18 @@ void TestFilesWalker::nextConcurrency_data()
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("expected");
     // The minimum, the threads that keep the cores busy, is 2.
-    QTest::newRow("waiting, all busy: more") << 4 << 0.2 << true << 16 << 6;
+    QTest::newRow("waiting, all busy: twice as many") << 4 << 0.2 << true << 16 << 8;
     QTest::newRow("waiting, one idle: no more") << 4 << 0.2 << false << 16 << 4;
     QTest::newRow("two threads, a core idle a quarter of the time") << 2 << 0.75 << true << 16 << 4;
     QTest::newRow("two threads, the cores busy") << 2 << 0.95 << true << 16 << 2;
     QTest::newRow("waiting at the cap") << 16 << 0.1 << true << 16 << 16;
     QTest::newRow("waiting, one below the cap") << 15 << 0.1 << true << 16 << 16;
     QTest::newRow("more want a core than there are: fewer") << 6 << 0.95 << true << 16 << 5;
-    QTest::newRow("enough want a core: as it is") << 4 << 0.55 << true << 16 << 4;
+    // A cold disk that keeps the cores busy creating what it reads, and still
+    // makes each thread wait: more requests in flight pay.
+    QTest::newRow("the cores busy, the threads waiting half the time: more") << 4 << 0.55 << true << 16 << 6;
+    QTest::newRow("mostly running, a little waiting: as it is") << 4 << 0.88 << true << 16 << 4;
+    QTest::newRow("many, mostly waiting for a core: fewer") << 10 << 0.93 << true << 16 << 9;
     QTest::newRow("cap lowered below it") << 12 << 0.15 << true << 8 << 8;
 }
 
@@ -682,6 +822,247 @@ void TestFilesWalker::failuresLeaveNothingOpen()
     const int failed = Fixture::canDropPrivileges() ? Fixture::runUnprivileged(check) : check();
     QCOMPARE(::chmod(bytesOf(blocked).constData(), 0755), 0);
     QCOMPARE(failed, 0);
+}
+
+void TestFilesWalker::sharedFoldersGiveBackTheirDescriptors()
+{
+    // Folders whose sub-folders wait for a thread keep their descriptors
+    // open. When code elsewhere in the process has taken the descriptors the
+    // budget counted on, the walk closes those no thread is using, opens
+    // them again by their path when their turn comes (checking they are the
+    // folders listed), and ends right, with nothing left open.
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("bushy"));
+    Fixture::makeDir(root);
+    const int fd = ::open(bytesOf(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int a = 0; a < 12; ++a) {
+        const std::string outer = "a" + std::to_string(a);
+        makeFolderAt(fd, outer.c_str());
+        const int outerFd = openFolder(fd, outer.c_str());
+        for (int b = 0; b < 6; ++b) {
+            const std::string inner = "b" + std::to_string(b);
+            makeFolderAt(outerFd, inner.c_str());
+            const int innerFd = openFolder(outerFd, inner.c_str());
+            for (int c = 0; c < 4; ++c) {
+                const std::string leaf = "c" + std::to_string(c);
+                makeFolderAt(innerFd, leaf.c_str());
+                const int leafFd = openFolder(innerFd, leaf.c_str());
+                makeFileAt(leafFd, "file", a * 100 + b * 10 + c);
+                ::close(leafFd);
+            }
+            ::close(innerFd);
+        }
+        ::close(outerFd);
+    }
+    ::close(fd);
+    const quint64 expected = oracleSize(root);
+
+    const WalkerLimits limits({4, 4});
+    const int before = openDescriptors();
+    {
+        DescriptorLimit limit(rlim_t(lowestFreeDescriptor() + 6));
+        QVERIFY(limit.ok());
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            FolderWalker::Stats stats;
+            const auto size = FolderWalker::folderSize(root, Mode::parallel, &stats);
+            QVERIFY2(size.has_value(), why(size).constData());
+            QCOMPARE(*size, expected);
+        }
+    }
+    QCOMPARE(openDescriptors(), before);
+}
+
+void TestFilesWalker::sumsEqualDu_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("threads");
+    for (const char *kind : {"links", "unreadable", "vanishing", "deep"}) {
+        for (int threads : {1, 2, 8})
+            QTest::addRow("%s, %d thread%s", kind, threads, threads == 1 ? "" : "s")
+                << QString::fromLatin1(kind) << threads;
+    }
+}
+
+void TestFilesWalker::sumsEqualDu()
+{
+    // Whatever the number of threads and however the work is shared among
+    // them, every entry below the folder is counted once per name: the sum
+    // is du's, less the folder's own size. Folders that cannot be read need
+    // a user the permissions hold for.
+    QFETCH(QString, kind);
+    QFETCH(int, threads);
+    Fixture::SharedTempDir tmp;
+    if (!tmp.isValid())
+        QSKIP(qPrintable(tmp.errorString()));
+    const QString root = tmp.filePath(QStringLiteral("tree"));
+    const TreeRemover remover{root};
+    edgeCaseTree(root, kind);
+    const bool unreadable = kind == QLatin1String("unreadable");
+    if (unreadable && !Fixture::canDropPrivileges()
+        && ::access(bytesOf(root + QStringLiteral("/closed/hidden")).constData(), F_OK) == 0)
+        QSKIP("the permissions do not hold for this user, and it cannot switch to one they hold for");
+
+    // "vanishing": a sub-folder goes after its folder was listed and before
+    // it is opened (waiting on the shared stack, or in the thread's own
+    // list): its own entry is counted, as read in the listing, and nothing
+    // below it.
+    const bool vanishing = kind == QLatin1String("vanishing");
+    const QString gone = root + QStringLiteral("/wide/w7");
+    struct Hook {
+        ~Hook() { FolderWalkerTesting::setListedHook(nullptr); }
+    } hook;
+    static QByteArray s_gone;
+    s_gone = bytesOf(gone);
+
+    const WalkerLimits limits({threads, threads});
+    // Descriptors that ran short in a test before keep every walk to itself
+    // for a moment: then nothing would be shared.
+    QTRY_VERIFY_WITH_TIMEOUT(!DescriptorBudget::process().underPressure(), 5000);
+    const auto check = [&]() -> int {
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            qint64 expected = duBelow(root);
+            if (vanishing) {
+                Fixture::writeFile(gone + QStringLiteral("/x"), 5000);
+                expected = duBelow(root) - qint64(QFileInfo(gone + QStringLiteral("/x")).size());
+                FolderWalkerTesting::setListedHook([](const char *relative) {
+                    if (std::strcmp(relative, "wide") == 0) {
+                        ::unlink((s_gone + "/x").constData());
+                        ::rmdir(s_gone.constData());
+                    }
+                });
+            }
+            if (expected <= 0)
+                return 1;
+            FolderWalker::Stats stats;
+            const auto size = FolderWalker::folderSize(root, Mode::parallel, &stats);
+            FolderWalkerTesting::setListedHook(nullptr);
+            if (!size || qint64(*size) != expected) {
+                std::fprintf(stderr, "walk: %s, du: %lld\n",
+                             size ? std::to_string(*size).c_str() : why(size).constData(), (long long)expected);
+                return 2;
+            }
+            // Work was shared whenever more than one thread could take it.
+            if (threads > 1 && stats.handedOff == 0)
+                return 3;
+        }
+        return 0;
+    };
+    const int failed = unreadable && Fixture::canDropPrivileges() ? Fixture::runUnprivileged(check) : check();
+    if (unreadable) {
+        QCOMPARE(::chmod(bytesOf(root + QStringLiteral("/closed")).constData(), 0755), 0);
+        QCOMPARE(::chmod(bytesOf(root + QStringLiteral("/unlistable")).constData(), 0755), 0);
+    }
+    QCOMPARE(failed, 0);
+    QVERIFY(FolderWalkerTesting::poolStats().peakWalking <= threads);
+}
+
+void TestFilesWalker::diskKindFromTheDeviceTree_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("expected");
+    const int spinning = int(BlockDevice::Kind::spinning);
+    const int solid = int(BlockDevice::Kind::solid);
+    const int unknown = int(BlockDevice::Kind::unknown);
+    QTest::newRow("a spinning disk") << "disk 1" << spinning;
+    QTest::newRow("a solid-state disk") << "disk 0" << solid;
+    QTest::newRow("a partition of a spinning disk") << "partition 1" << spinning;
+    QTest::newRow("a partition of a solid-state disk") << "partition 0" << solid;
+    QTest::newRow("a virtual disk that says it spins") << "virtio 1" << unknown;
+    QTest::newRow("a loop device on a spinning disk") << "loop 1" << spinning;
+    QTest::newRow("a loop device on a virtual disk") << "loop virtio" << unknown;
+    QTest::newRow("a loop device whose file is gone") << "loop gone" << unknown;
+    QTest::newRow("a flag that says neither") << "disk yes" << unknown;
+    QTest::newRow("an empty flag") << "disk empty" << unknown;
+    QTest::newRow("no such device") << "none" << unknown;
+    QTest::newRow("no block device (major 0)") << "anonymous" << unknown;
+}
+
+void TestFilesWalker::diskKindFromTheDeviceTree()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, expected);
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("sys"));
+    const dev_t disk = makedev(8, 0);
+    dev_t asked = disk;
+    const QStringList parts = layout.split(QLatin1Char(' '));
+    const QByteArray flag = parts.value(1) == QLatin1String("empty") ? QByteArray() : parts.value(1).toLatin1() + '\n';
+    if (parts[0] == QLatin1String("disk")) {
+        fakeDisk(root, disk, QStringLiteral("sda"), flag);
+    } else if (parts[0] == QLatin1String("partition")) {
+        fakeDisk(root, disk, QStringLiteral("sda"), flag);
+        const QString partition = root + QStringLiteral("/devices/pci0/host0/block/sda/sda1");
+        writeTreeFile(partition + QStringLiteral("/partition"), "1\n");
+        asked = makedev(8, 1);
+        relativeLink(QStringLiteral("../../devices/pci0/host0/block/sda/sda1"), deviceNode(root, asked));
+    } else if (parts[0] == QLatin1String("virtio")) {
+        fakeDisk(root, makedev(254, 0), QStringLiteral("vda"), flag, QStringLiteral("virtio_blk"));
+        asked = makedev(254, 0);
+    } else if (parts[0] == QLatin1String("loop")) {
+        // The loop device's own flag says otherwise: the disk under its file
+        // decides.
+        const QString backing = tmp.filePath(QStringLiteral("image"));
+        Fixture::writeFile(backing, 10);
+        struct stat st;
+        QCOMPARE(::stat(bytesOf(backing).constData(), &st), 0);
+        if (major(st.st_dev) == 0)
+            QSKIP("the temporary folder lies on no block device");
+        if (parts[1] == QLatin1String("virtio"))
+            fakeDisk(root, st.st_dev, QStringLiteral("vda"), "1\n", QStringLiteral("virtio_blk"));
+        else
+            fakeDisk(root, st.st_dev, QStringLiteral("sda"), "1\n");
+        asked = makedev(7, 0);
+        fakeDisk(root, asked, QStringLiteral("loop0"), "0\n", QStringLiteral("loop"));
+        const QString backingFile = parts[1] == QLatin1String("gone") ? tmp.filePath(QStringLiteral("gone")) : backing;
+        writeTreeFile(root + QStringLiteral("/devices/pci0/host0/block/loop0/loop/backing_file"),
+                      bytesOf(backingFile) + '\n');
+    } else if (parts[0] == QLatin1String("anonymous")) {
+        fakeDisk(root, makedev(0, 42), QStringLiteral("sda"), "1\n");
+        asked = makedev(0, 42);
+    }
+    QCOMPARE(int(BlockDevice::kindOf(asked, bytesOf(root).toStdString())), expected);
+}
+
+void TestFilesWalker::spinningDiskWalkedByTwoThreads_data()
+{
+    QTest::addColumn<QByteArray>("rotational");
+    QTest::newRow("spinning") << QByteArray("1\n");
+    QTest::newRow("solid") << QByteArray("0\n");
+}
+
+void TestFilesWalker::spinningDiskWalkedByTwoThreads()
+{
+    // Six items on one disk, measured together as an analysis does, with
+    // work enough for eight threads: on a spinning disk no more than two
+    // walk at once (seeks), on another the eight do; the sums are the same.
+    QFETCH(QByteArray, rotational);
+    QTemporaryDir tmp;
+    const QString tree = tmp.filePath(QStringLiteral("tree"));
+    const quint64 expected = makeWideTree(tree, 120, 40);
+    struct stat st;
+    QCOMPARE(::stat(bytesOf(tree).constData(), &st), 0);
+    if (major(st.st_dev) == 0)
+        QSKIP("the temporary folder lies on no block device");
+    const QString sys = tmp.filePath(QStringLiteral("sys"));
+    fakeDisk(sys, st.st_dev, QStringLiteral("sda"), rotational);
+    FolderWalkerTesting::setDeviceTreeRoot(sys);
+    struct Restore {
+        ~Restore() { FolderWalkerTesting::setDeviceTreeRoot(QStringLiteral("/sys")); }
+    } restore;
+
+    constexpr int kThreads = 8;
+    const WalkerLimits limits({kThreads, kThreads});
+    FolderWalker::Batch batch(QStringList(6, tree), Mode::parallel);
+    while (!batch.atEnd()) {
+        const auto size = batch.next();
+        QVERIFY2(size.has_value(), why(size).constData());
+        QCOMPARE(*size, expected);
+    }
+    const int peak = FolderWalkerTesting::poolStats().peakWalking;
+    if (rotational.startsWith('1'))
+        QVERIFY2(peak <= 2, QByteArray::number(peak).constData());
+    else
+        QVERIFY2(peak > 2, QByteArray::number(peak).constData());
 }
 
 QTEST_GUILESS_MAIN(TestFilesWalker)

@@ -5,15 +5,23 @@
 #include "files/walker.h"
 #include "files/walkjob.h"
 #include "files/walkpool.h"
+#include "platform/blockdevice.h"
 #include "platform/descriptorbudget.h"
+#include "platform/pathcodec.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace FolderWalkerInternal;
 
@@ -38,6 +46,40 @@ FolderWalker::Result measureHere(const QString &path, Stats *stats)
     walker.run(job, std::move(root));
     WalkPool::merge(job, walker);
     return job.result(stats);
+}
+
+// Where the kernel's device tree is read; tests point it at a tree of their own.
+std::mutex g_devicesLock;
+std::string g_sysRoot = "/sys";
+// What the tree said of a device lately: an analysis asks of the same few
+// devices for every item, and a device number may stand for another disk
+// later.
+struct KnownDevice {
+    dev_t device;
+    BlockDevice::Kind kind;
+    std::chrono::steady_clock::time_point when;
+};
+std::vector<KnownDevice> g_knownDevices;
+
+// The device of the item at `path` when its disk spins.
+std::optional<dev_t> spinningDeviceOf(const QString &path)
+{
+    const QByteArray bytes = PathCodec::encode(path);
+    struct stat st;
+    if (bytes.contains('\0') || ::lstat(bytes.constData(), &st) != 0)
+        return std::nullopt;
+    constexpr auto kRemembered = std::chrono::seconds(2);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(g_devicesLock);
+    std::erase_if(g_knownDevices, [&](const KnownDevice &known) { return now - known.when > kRemembered; });
+    auto known = std::find_if(g_knownDevices.begin(), g_knownDevices.end(),
+                              [&](const KnownDevice &k) { return k.device == st.st_dev; });
+    if (known == g_knownDevices.end())
+        known =
+            g_knownDevices.insert(g_knownDevices.end(), {st.st_dev, BlockDevice::kindOf(st.st_dev, g_sysRoot), now});
+    if (known->kind == BlockDevice::Kind::spinning)
+        return st.st_dev;
+    return std::nullopt;
 }
 
 // The limits, as set; zero: not set (the defaults apply).
@@ -84,6 +126,7 @@ FolderWalker::Result FolderWalker::Batch::next(Stats *stats)
     const qsizetype ahead = std::max(1, concurrency().maximum);
     while (d->submitted < d->paths.size() && d->submitted - d->collected < ahead) {
         auto job = std::make_unique<Job>(d->paths.at(d->submitted++), WalkPool::nextSequence());
+        job->spinningDevice = spinningDeviceOf(job->rootPath);
         d->pool->submit(*job);
         d->inFlight.push_back(std::move(job));
     }
@@ -114,7 +157,7 @@ FolderWalker::Concurrency FolderWalker::concurrency()
 {
     static const Concurrency defaults = [] {
         const int cores = std::max(1, QThread::idealThreadCount());
-        return Concurrency{std::min(cores, 16), std::clamp(4 * cores, 16, 64)};
+        return Concurrency{std::min(cores, 16), std::clamp(8 * cores, 32, 64)};
     }();
     Concurrency limits = defaults;
     if (const int minimum = g_minimumSet.load(std::memory_order_relaxed); minimum > 0)
@@ -125,7 +168,14 @@ FolderWalker::Concurrency FolderWalker::concurrency()
     return limits;
 }
 
-// A test hook (folderwalkertesting.h), here beside the limits it sets.
+// Test hooks (folderwalkertesting.h), here beside what they set.
+void FolderWalkerTesting::setDeviceTreeRoot(const QString &root)
+{
+    std::lock_guard lock(g_devicesLock);
+    g_sysRoot = PathCodec::encode(root).toStdString();
+    g_knownDevices.clear();
+}
+
 void FolderWalkerTesting::setConcurrency(FolderWalker::Concurrency limits)
 {
     g_minimumSet.store(std::max(1, limits.minimum), std::memory_order_relaxed);

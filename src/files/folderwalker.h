@@ -28,13 +28,17 @@
 // - No path lists: only the sub-folders still to visit on the current branch
 //   are remembered, so memory does not grow with the number of files.
 // - Optionally walked by the process's walking threads, which every parallel
-//   measurement shares: whenever one of them is idle, a walker hands it the
-//   biggest sub-folder it has not started yet, so one huge folder gets every
-//   idle thread. The sum is the same as the serial walk's; only the time
-//   changes.
+//   measurement shares: a thread that lists a folder puts its sub-folders on
+//   the measurement's shared stack (the folder's descriptor, shared, plus
+//   their names) and walks the most recent itself; the others take the most
+//   recent from the stack, so the walk stays depth first and every thread
+//   has work as long as any is left. While the descriptor budget is short a
+//   thread walks its sub-folders itself. The sum is the same as the serial
+//   walk's; only the time changes.
 // - As many threads walk at once as there are cores while they keep the
-//   cores busy; while they mostly wait for the disk (a cold cache), more join
-//   in, up to a cap, as long as none of them is idle.
+//   cores busy; while they wait for the disk (a cold cache, a network), more
+//   join in, up to a cap, as long as none of them is idle. On a disk that
+//   spins, at most two walk at once.
 class FolderWalker
 {
 public:
@@ -96,9 +100,9 @@ public:
         int minimum = 1;
         int maximum = 1;
     };
-    // The process's limits: the core count (at most 16), and four times that
-    // but at least 16 and at most 64 (a cold disk answers many requests at
-    // once far faster than one by one).
+    // The process's limits: the core count (at most 16), and eight times that
+    // but at least 32 and at most 64 (a cold disk or a network answers many
+    // requests at once far faster than one by one).
     [[nodiscard]] static Concurrency concurrency();
     // The next number of walking threads, from the present one, the share of
     // their time the walking threads lately spent running or ready to run

@@ -47,3 +47,8 @@ void FolderWalkerTesting::setDescriptorWaitDeadline(std::chrono::milliseconds de
 {
     g_descriptorWaitDeadline.store(deadline, std::memory_order_relaxed);
 }
+
+void FolderWalkerTesting::setListedHook(void (*hook)(const char *relative))
+{
+    g_listedHook.store(hook, std::memory_order_relaxed);
+}

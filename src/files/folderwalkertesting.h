@@ -4,6 +4,7 @@
 
 #include "files/folderwalker.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -13,6 +14,15 @@ namespace FolderWalkerTesting {
 
 // Changes the limits for the measurements that start from now on.
 void setConcurrency(FolderWalker::Concurrency limits);
+
+// Where the kernel's device tree is read ("/sys" unless set), to tell
+// whether an item's disk spins.
+void setDeviceTreeRoot(const QString &root);
+
+// Called on the walking thread with a folder's path below the measured
+// folder once the folder is listed, before any of its sub-folders is opened
+// (none: not called). For changes to the tree in the middle of a walk.
+void setListedHook(void (*hook)(const char *relative));
 
 // The walking threads' record.
 struct PoolStats {

@@ -11,6 +11,8 @@ std::atomic<quint64> g_outOfDescriptors{0};
 
 std::atomic<std::chrono::milliseconds> g_descriptorWaitDeadline{kDefaultDescriptorWaitDeadline};
 
+std::atomic<ListedHook> g_listedHook{nullptr};
+
 bool waitForDescriptors(DescriptorWaitStart &since, int code)
 {
     // Measured against the clock, not counted in sleeps: a sleep lasts longer

@@ -70,6 +70,11 @@ extern std::atomic<quint64> g_outOfDescriptors;
 constexpr std::chrono::milliseconds kDefaultDescriptorWaitDeadline{2000};
 extern std::atomic<std::chrono::milliseconds> g_descriptorWaitDeadline;
 
+// Called with a folder's path below the measured folder once it is listed,
+// before any of its sub-folders is opened; for tests (FolderWalkerTesting).
+using ListedHook = void (*)(const char *relative);
+extern std::atomic<ListedHook> g_listedHook;
+
 // When an open first failed for lack of descriptors: none before.
 using DescriptorWaitStart = std::optional<std::chrono::steady_clock::time_point>;
 

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,7 +32,32 @@ quint64 weightOf(const struct stat &st)
     return quint64(st.st_size) + subFolders * 4096;
 }
 
+// A shared folder keeps its path (to be opened again by it) and a handed-off
+// task carries its own: below a depth no real tree reaches, a thread walks
+// on by itself, so that a hostile tree thousands of levels deep costs memory
+// and time in proportion to it, not to its square.
+constexpr size_t kMaxSharedPath = 4096;
+
 } // namespace
+
+SharedFolder::~SharedFolder()
+{
+    if (fd >= 0) {
+        ::close(fd);
+        DescriptorBudget::process().release(1);
+    }
+}
+
+bool SharedFolder::closeIfIdle()
+{
+    std::unique_lock held(lock, std::try_to_lock);
+    if (!held.owns_lock() || fd < 0)
+        return false;
+    ::close(fd);
+    fd = -1;
+    DescriptorBudget::process().release(1);
+    return true;
+}
 
 void Walker::run(Job &job, Task task)
 {
@@ -41,13 +68,26 @@ void Walker::run(Job &job, Task task)
     m_depth = 0;
     m_firstOpen = 0;
     m_tokens = m_floor + (task.ownsToken ? 1 : 0);
-    m_path = std::move(task.relative);
-    if (m_pool)
-        m_clock.start();
-    if (!job.failed.load(std::memory_order_relaxed) && (!task.isRoot || openRoot(task)))
-        push(task.fd, task.dev, task.ino);
-    else
-        closeFd(task.fd);
+    const bool failed = job.failed.load(std::memory_order_relaxed);
+    if (task.parent) {
+        // A shared folder's sub-folder, named relative to it.
+        std::shared_ptr<SharedFolder> parent = std::move(task.parent);
+        m_path = parent->relative;
+        if (!m_path.empty())
+            m_path += '/';
+        m_path += task.relative;
+        if (!failed) {
+            const int fd = openShared(*parent, task.relative.c_str());
+            if (fd >= 0)
+                push(fd, task.dev, task.ino);
+        }
+    } else {
+        m_path = std::move(task.relative);
+        if (!failed && (!task.isRoot || openRoot(task)))
+            push(task.fd, task.dev, task.ino);
+        else
+            closeFd(task.fd);
+    }
 
     while (m_depth > 0) {
         Frame &frame = m_frames[m_depth - 1];
@@ -57,8 +97,14 @@ void Walker::run(Job &job, Task task)
                 closeAll();
                 break;
             }
+            if (const ListedHook hook = g_listedHook.load(std::memory_order_relaxed))
+                hook(m_path.c_str());
             if (m_pool) {
                 m_pool->noteLoad(m_clock, false);
+                // Only a folder with nothing of this thread's below it is
+                // shared: the folders this thread holds stay a single branch.
+                if (m_depth == 1 && frame.pending.size() >= 2 && share(frame))
+                    continue;
                 if (m_pool->wantsWork(job))
                     offerWork();
             }
@@ -106,6 +152,10 @@ void Walker::run(Job &job, Task task)
         m_frames = {};
     m_budget.release(m_tokens - m_floor);
     m_tokens = m_floor;
+}
+
+void Walker::pause()
+{
     if (m_pool)
         m_pool->noteLoad(m_clock, true);
 }
@@ -157,6 +207,135 @@ bool Walker::openRoot(Task &task)
     task.dev = st.st_dev;
     task.ino = st.st_ino;
     return true;
+}
+
+// Puts the listed top folder's sub-folders on the job's shared stack, all but
+// the most recent, which this thread walks next (it would take it first
+// anyway). The folder's descriptor goes with them, holding a place of its own
+// in the budget; while the budget is short (or others wait for it) they stay
+// here. False when nothing was shared.
+bool Walker::share(Frame &frame)
+{
+    if (m_path.size() >= kMaxSharedPath || m_budget.underPressure() || m_budget.available() <= m_budget.capacity() / 4
+        || !m_budget.tryAcquire(1))
+        return false;
+    auto shared = std::make_shared<SharedFolder>(frame.fd, frame.dev, frame.ino, m_path);
+    frame.fd = -1;
+    const Pending last = frame.pending.back();
+    frame.pending.pop_back();
+    std::vector<Task> tasks;
+    tasks.reserve(frame.pending.size());
+    for (const Pending &child : frame.pending) {
+        Task task;
+        task.parent = shared;
+        task.relative.assign(frame.names.data() + child.nameOffset, child.nameLength);
+        task.dev = child.dev;
+        task.ino = child.ino;
+        task.weight = child.weight;
+        tasks.push_back(std::move(task));
+    }
+    m_stats.handedOff += tasks.size();
+    m_pool->offer(*m_job, std::move(tasks));
+
+    const std::string name(frame.names.data() + last.nameOffset, last.nameLength);
+    m_depth = 0;
+    m_firstOpen = 0;
+    if (!m_path.empty())
+        m_path += '/';
+    m_path += name;
+    const int fd = openShared(*shared, name.c_str());
+    if (fd >= 0)
+        push(fd, last.dev, last.ino);
+    return true;
+}
+
+// Opens a sub-folder of a shared folder, opening that again first if it was
+// closed to give back its descriptor. -1 when it cannot be opened: when for
+// want of descriptors or because the shared folder is not the one listed,
+// the measurement has failed; otherwise the sub-folder cannot be enumerated
+// (its own entry is counted).
+int Walker::openShared(SharedFolder &parent, const char *name)
+{
+    std::unique_lock held(parent.lock);
+    for (DescriptorWaitStart waitingSince;;) {
+        int transient = -1;
+        int from = parent.fd;
+        if (from < 0) {
+            // This thread's own minimum covers the folder and the sub-folder;
+            // the folder stays open for its other sub-folders only when the
+            // budget has room.
+            transient = reopenByPath(parent);
+            if (transient < 0)
+                return -1;
+            if (!m_budget.underPressure() && m_budget.tryAcquire(1))
+                std::swap(parent.fd, transient);
+            from = parent.fd >= 0 ? parent.fd : transient;
+        }
+        const int fd = openFolderAt(from, name);
+        const int code = errno;
+        closeFd(transient);
+        if (fd >= 0)
+            return fd;
+        if (!isOutOfDescriptors(code)) {
+            if (isResourceError(code))
+                fail(code, m_job->fullPath(m_path), FsError::Operation::listFolder);
+            errno = code;
+            return -1;
+        }
+        ++m_stats.outOfDescriptors;
+        g_outOfDescriptors.fetch_add(1, std::memory_order_relaxed);
+        held.unlock();
+        // Shared folders no thread is using give back their descriptors
+        // first; then other walks are waited for.
+        if (m_pool && m_pool->closeIdleShared()) {
+            m_budget.notePressure();
+        } else if (!waitForDescriptors(waitingSince, code)) {
+            fail(code, m_job->fullPath(m_path), FsError::Operation::listFolder);
+            return -1;
+        }
+        held.lock();
+    }
+}
+
+// Opens a shared folder closed for want of descriptors again by its path, a
+// piece at a time (the path may be longer than the system takes at once),
+// and checks that it is still the folder that was listed: whatever the way
+// there, only that folder is walked.
+int Walker::reopenByPath(const SharedFolder &folder)
+{
+    const QByteArray root = PathCodec::encode(m_job->rootPath);
+    std::string path(root.constData(), size_t(root.size()));
+    if (!folder.relative.empty())
+        path += '/' + folder.relative;
+    const auto failHere = [&](int code) {
+        fail(code, m_job->fullPath(folder.relative), FsError::Operation::listFolder);
+        return -1;
+    };
+    constexpr size_t kPiece = 3000; // well below PATH_MAX; a name is at most 255 bytes
+    int fd = -1;
+    for (size_t at = 0; at < path.size();) {
+        size_t end = path.size();
+        if (end - at > kPiece) {
+            end = path.rfind('/', at + kPiece);
+            if (end == std::string::npos || end <= at)
+                return failHere(ENAMETOOLONG);
+        }
+        const std::string piece = path.substr(at, end - at);
+        const int next = openWaiting(fd >= 0 ? fd : AT_FDCWD, piece.c_str());
+        const int code = errno;
+        closeFd(fd);
+        if (next < 0)
+            return failHere(code);
+        fd = next;
+        at = end + 1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != folder.dev || st.st_ino != folder.ino) {
+        ::close(fd);
+        return failHere(ENOENT);
+    }
+    ++m_stats.reopened;
+    return fd;
 }
 
 // Makes room, within what this thread holds of the descriptor budget, for
@@ -394,7 +573,7 @@ bool Walker::offerOne()
             chosen = i;
         available += m_frames[i].pending.size();
     }
-    if (available < 2)
+    if (available < 2 || m_frames[chosen].pathLength >= kMaxSharedPath)
         return false;
     // The descriptor handed over needs a place in the budget of its own; when
     // descriptors are short, the work stays here.
@@ -417,7 +596,13 @@ bool Walker::offerOne()
     }
     *biggest = frame.pending.back();
     frame.pending.pop_back();
-    Task task{fd, child.dev, child.ino, childPath(frame.pathLength, name, child.nameLength), child.weight, true};
+    Task task;
+    task.fd = fd;
+    task.dev = child.dev;
+    task.ino = child.ino;
+    task.relative = childPath(frame.pathLength, name, child.nameLength);
+    task.weight = child.weight;
+    task.ownsToken = true;
     ++m_stats.handedOff;
     m_pool->offer(*m_job, std::move(task));
     return true;

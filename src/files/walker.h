@@ -31,8 +31,16 @@ public:
 
     // Walks the task's folder and takes over its descriptor (or measures the
     // job's own path, for its first task). The result is left in sum(),
-    // stats() and error() until the next run.
+    // stats() and error() until the next run. A walking thread's walker puts
+    // the sub-folders of each folder it lists on the job's shared stack
+    // (keeping the most recent for itself) while the descriptor budget has
+    // room for the folder's descriptor; otherwise it walks them itself.
     void run(Job &job, Task task);
+
+    // The walking thread's time, for the load: counted between resume() and
+    // pause() (while it has work).
+    void resume() { m_clock.start(); }
+    void pause();
 
     [[nodiscard]] quint64 sum() const { return m_sum; }
     [[nodiscard]] const Stats &stats() const { return m_stats; }
@@ -57,6 +65,9 @@ private:
     };
 
     bool openRoot(Task &task);
+    int openShared(SharedFolder &parent, const char *name);
+    int reopenByPath(const SharedFolder &folder);
+    bool share(Frame &frame);
     bool list(Frame &frame);
     bool pop();
     bool reopen(size_t target, size_t top);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,16 +25,47 @@ namespace FolderWalkerInternal {
 
 using Stats = FolderWalker::Stats;
 
-// One folder to walk, handed from thread to thread: its open descriptor and
-// its path below the measured folder (for error messages and hand-offs). A
-// measurement starts with a task for its own path (no descriptor yet): the
-// thread that takes it looks at the path and opens it.
+// A listed folder whose sub-folders wait on a measurement's shared stack,
+// each named relative to it: its descriptor stays open, with its own place in
+// the descriptor budget, until the last of them is opened (the last reference
+// goes). When descriptors run short an idle one is closed, and opened again
+// by its path when one of its sub-folders is taken, checked to be the same
+// folder (device and inode).
+struct SharedFolder {
+    SharedFolder(int fd, dev_t dev, ino_t ino, std::string relative)
+        : fd(fd)
+        , dev(dev)
+        , ino(ino)
+        , relative(std::move(relative))
+    {}
+    ~SharedFolder();
+    SharedFolder(const SharedFolder &) = delete;
+    SharedFolder &operator=(const SharedFolder &) = delete;
+
+    // Closes the descriptor unless a thread is opening a sub-folder from it
+    // now. True when it closed one.
+    bool closeIfIdle();
+
+    std::mutex lock; // guards fd
+    int fd;          // -1 while closed; holds a place in the budget while open
+    const dev_t dev;
+    const ino_t ino;
+    const std::string relative; // below the measured folder
+};
+
+// One folder to walk, handed from thread to thread. Either a sub-folder of a
+// shared folder, by name (`parent`), or a folder already open (`fd`, handed
+// to an idle thread). Its path below the measured folder (`relative`) is for
+// error messages and hand-offs. A measurement starts with a task for its own
+// path (no descriptor yet): the thread that takes it looks at the path and
+// opens it.
 struct Task {
     int fd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
-    std::string relative;
+    std::string relative; // for a shared folder's sub-folder: its name only
     quint64 weight = 0;
+    std::shared_ptr<SharedFolder> parent;
     bool ownsToken = false; // the descriptor's place in the budget goes with it
     bool isRoot = false;
 };
@@ -44,13 +77,17 @@ struct Job {
 
     QString rootPath;
     const quint64 sequence; // the pool serves earlier measurements first
+    // The device the measured item lies on, when its disk spins: then at most
+    // two threads walk on that device at once (seeks cost more than what
+    // more requests in flight gain). Set before the job is submitted.
+    std::optional<dev_t> spinningDevice;
     std::atomic<bool> failed{false}; // failed or abandoned: walks stop early
     std::atomic<int> untaken{0};
 
     quint64 sum = 0;
     std::optional<FsError> error;
     Stats stats;
-    std::vector<Task> offers;
+    std::vector<Task> offers; // a stack: the most recent is taken first
     std::vector<std::thread::id> threads;
     int running = 0;
     std::condition_variable changed;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include <cerrno>
+
 #include <pthread.h>
 
 namespace FolderWalkerInternal {
@@ -74,6 +75,26 @@ void WalkPool::offer(Job &job, Task task)
 {
     std::lock_guard lock(m_mutex);
     addOffer(job, std::move(task));
+}
+
+void WalkPool::offer(Job &job, std::vector<Task> tasks)
+{
+    std::lock_guard lock(m_mutex);
+    for (Task &task : tasks)
+        addOffer(job, std::move(task));
+}
+
+bool WalkPool::closeIdleShared()
+{
+    std::lock_guard lock(m_mutex);
+    bool closed = false;
+    for (Job *job : m_jobs) {
+        for (const Task &task : job->offers) {
+            if (task.parent && task.parent->closeIfIdle())
+                closed = true;
+        }
+    }
+    return closed;
 }
 
 void WalkPool::noteLoad(LoadClock &clock, bool now)
@@ -215,26 +236,42 @@ void WalkPool::addOffer(Job &job, Task task)
     }
     job.offers.push_back(std::move(task));
     job.untaken.fetch_add(1, std::memory_order_relaxed);
-    m_wake.notify_one();
+    // Only a thread that may walk now is worth waking.
+    if (m_waiting.load(std::memory_order_relaxed) > 0
+        && m_walking.load(std::memory_order_relaxed) < m_target.load(std::memory_order_relaxed))
+        m_wake.notify_one();
 }
 
 bool WalkPool::take(Job *&job, Task &task)
 {
-    if (m_jobs.empty())
-        return false;
-    Job *first = m_jobs.front();
-    const auto biggest = std::max_element(first->offers.begin(), first->offers.end(),
-                                          [](const Task &a, const Task &b) { return a.weight < b.weight; });
-    task = std::move(*biggest);
-    *biggest = std::move(first->offers.back());
-    first->offers.pop_back();
-    if (first->offers.empty())
-        m_jobs.erase(m_jobs.begin());
-    first->untaken.fetch_sub(1, std::memory_order_relaxed);
-    first->running += 1;
-    first->noteThread();
-    job = first;
-    return true;
+    for (auto at = m_jobs.begin(); at != m_jobs.end(); ++at) {
+        Job *candidate = *at;
+        if (candidate->spinningDevice && walkingOn(*candidate->spinningDevice) >= kSpinningDiskThreads)
+            continue;
+        // The most recent first: the walk stays depth first, so the folders
+        // held open for their waiting sub-folders stay few.
+        task = std::move(candidate->offers.back());
+        candidate->offers.pop_back();
+        if (candidate->offers.empty())
+            m_jobs.erase(at);
+        candidate->untaken.fetch_sub(1, std::memory_order_relaxed);
+        candidate->running += 1;
+        candidate->noteThread();
+        if (candidate->spinningDevice)
+            ++walkingOn(*candidate->spinningDevice);
+        job = candidate;
+        return true;
+    }
+    return false;
+}
+
+int &WalkPool::walkingOn(dev_t device)
+{
+    for (auto &[dev, count] : m_spinning) {
+        if (dev == device)
+            return count;
+    }
+    return m_spinning.emplace_back(device, 0).second;
 }
 
 bool WalkPool::startHelper()
@@ -262,9 +299,9 @@ void WalkPool::helperLoop()
     Walker walker(this, kWalkerMinimum);
     quint64 walkedInEpoch = 0;
     std::unique_lock lock(m_mutex);
+    Job *job = nullptr;
+    Task task;
     for (;;) {
-        Job *job = nullptr;
-        Task task;
         // Beyond the target a thread takes nothing new: extras finish
         // what they walk and then wait.
         const int walking = m_walking.load(std::memory_order_relaxed);
@@ -281,15 +318,38 @@ void WalkPool::helperLoop()
             ++m_threadsWalked;
         }
         lock.unlock();
-        walker.run(*job, std::move(task));
-        lock.lock();
+        walker.resume();
+        // Task after task while there are any: the clock keeps running.
+        Job *next = job;
+        while (next) {
+            job = next;
+            next = nullptr;
+            walker.run(*job, std::move(task));
+            lock.lock();
+            if (job->spinningDevice)
+                --walkingOn(*job->spinningDevice);
+            // The next task before this one's end is told: the thread's time
+            // counts for the load before a measurement it took part in ends.
+            if (m_walking.load(std::memory_order_relaxed) > m_target.load(std::memory_order_relaxed)
+                || !take(next, task)) {
+                lock.unlock();
+                walker.pause();
+                lock.lock();
+            }
+            merge(*job, walker);
+            job->running -= 1;
+            // Its work may have waited for this thread's place on the disk.
+            if (job->spinningDevice && !job->offers.empty())
+                m_wake.notify_one();
+            // Under the mutex: the owner cannot return and destroy the job
+            // before this notification is done.
+            if (job->done())
+                job->changed.notify_all();
+            if (next)
+                lock.unlock();
+        }
+        job = nullptr;
         m_walking.fetch_sub(1, std::memory_order_relaxed);
-        merge(*job, walker);
-        job->running -= 1;
-        // Under the mutex: the owner cannot return and destroy the job
-        // before this notification is done.
-        if (job->done())
-            job->changed.notify_all();
         if (m_walking.load(std::memory_order_relaxed) == 0 && m_jobs.empty())
             m_idleSince = monotonicNs();
     }

@@ -12,11 +12,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace FolderWalkerInternal {
 
 class Walker;
+
+// Threads that walk on one spinning disk at once: one listing while the other
+// waits for its seek, and no more seeking back and forth.
+constexpr int kSpinningDiskThreads = 2;
 
 // The walking threads every parallel measurement of the process shares.
 // Created on first use and never destroyed (the threads wait for work until
@@ -53,6 +60,13 @@ public:
     }
 
     void offer(Job &job, Task task);
+    // Puts tasks on the job's shared stack, the last one on top.
+    void offer(Job &job, std::vector<Task> tasks);
+
+    // Closes the descriptors of the shared folders no thread is using now,
+    // of every measurement: for an open that failed for want of descriptors.
+    // True when it closed any.
+    bool closeIdleShared();
 
     // Adds a walking thread's wall and busy time since its last report, at
     // most every few milliseconds unless `now`; now and then the sums decide
@@ -97,9 +111,12 @@ private:
     // Call with the mutex held.
     void addOffer(Job &job, Task task);
 
-    // Takes the biggest offered task of the earliest measurement that has
-    // one. Call with the mutex held.
+    // Takes the most recent task of the earliest measurement that has one
+    // and may have another thread. Call with the mutex held.
     bool take(Job *&job, Task &task);
+
+    // Threads walking on a spinning disk now. Call with the mutex held.
+    int &walkingOn(dev_t device);
 
     // A thread of our own rather than std::thread, for its stack size.
     bool startHelper();
@@ -130,6 +147,7 @@ private:
     std::atomic<qint64> m_lastDecision{0};
     qint64 m_idleSince = 0; // when the last walk ended with nothing left to do
     std::vector<Job *> m_jobs; // measurements with offers not taken yet, earliest first
+    std::vector<std::pair<dev_t, int>> m_spinning; // threads walking per spinning disk
 };
 
 } // namespace FolderWalkerInternal
