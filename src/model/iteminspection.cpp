@@ -6,6 +6,15 @@
 #include "files/resourceshortage.h"
 #include "platform/propertylist.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace ItemInspection {
 
 QStringList pathParts(const QString &path)
@@ -61,6 +70,101 @@ Workspace workspace(const QString &buildFolder)
     return result;
 }
 
+namespace {
+
+// What an item's own description files say.
+struct Described {
+    QString displayName;
+    Workspace workspace;
+};
+
+// Reads the items' description files several at a time, ahead of their
+// sizes: on a cold disk each read is a wait of its own, which one after the
+// other would add up after the walks are done. Stops early when destroyed.
+class DescriptionsAhead
+{
+public:
+    DescriptionsAhead(const QStringList &paths, bool readsDevices, bool readsWorkspaces)
+        : m_paths(paths)
+        , m_readsDevices(readsDevices)
+        , m_readsWorkspaces(readsWorkspaces)
+        , m_done(size_t(paths.size()))
+    {
+        if (!readsDevices && !readsWorkspaces)
+            return; // only names: nothing to read
+        constexpr qsizetype kReaders = 8;
+        const qsizetype readers = std::min(kReaders, paths.size());
+        try {
+            for (qsizetype i = 0; i < readers; ++i)
+                m_readers.emplace_back([this] { read(); });
+        } catch (const std::system_error &) {
+            // Fewer readers, or none: take() reads what is left itself.
+        }
+    }
+    ~DescriptionsAhead()
+    {
+        m_next.store(m_paths.size(), std::memory_order_relaxed);
+        for (std::thread &reader : m_readers)
+            reader.join();
+    }
+    DescriptionsAhead(const DescriptionsAhead &) = delete;
+    DescriptionsAhead &operator=(const DescriptionsAhead &) = delete;
+
+    Described take(qsizetype index)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            // Claimed by a reader: wait for it. Not claimed yet: read it here.
+            while (!m_done[size_t(index)] && m_claimed > index)
+                m_ready.wait(lock);
+            if (m_done[size_t(index)])
+                return std::move(*m_done[size_t(index)]);
+        }
+        return describe(index);
+    }
+
+private:
+    Described describe(qsizetype index) const
+    {
+        const QString &path = m_paths.at(index);
+        Described described{displayName(path, m_readsDevices), {}};
+        if (m_readsWorkspaces)
+            described.workspace = workspace(path);
+        return described;
+    }
+
+    void read()
+    {
+        for (;;) {
+            qsizetype index;
+            {
+                std::lock_guard lock(m_mutex);
+                index = m_next.load(std::memory_order_relaxed);
+                if (index >= m_paths.size())
+                    return;
+                m_next.store(index + 1, std::memory_order_relaxed);
+                m_claimed = std::max(m_claimed, index + 1);
+            }
+            Described described = describe(index);
+            std::lock_guard lock(m_mutex);
+            m_done[size_t(index)] = std::move(described);
+            m_ready.notify_all();
+        }
+    }
+
+    const QStringList &m_paths;
+    const bool m_readsDevices;
+    const bool m_readsWorkspaces;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::atomic<qsizetype> m_next{0}; // the next index a reader claims
+    qsizetype m_claimed = 0;          // indexes below it are claimed by readers
+    std::vector<std::optional<Described>> m_done;
+    std::vector<std::thread> m_readers;
+};
+
+} // namespace
+
 void inspectItems(const QStringList &paths, AnalysisGroup group, const std::function<bool()> &wanted,
                   const std::function<void(Outcome)> &deliver)
 {
@@ -70,7 +174,9 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, const std::func
     // The sizes are measured several at a time on the walking threads the
     // whole process shares, and come back in the list's order.
     FolderWalker::Batch sizes(paths);
-    for (const QString &path : paths) {
+    DescriptionsAhead descriptions(paths, readsDevices, readsWorkspaces);
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        const QString &path = paths.at(index);
         if (!wanted())
             return;
         FolderWalker::Stats stats;
@@ -83,12 +189,12 @@ void inspectItems(const QStringList &paths, AnalysisGroup group, const std::func
             deliver(Unmeasured{UnmeasuredItem{path, size.error().description()}, std::move(shortage)});
             continue;
         }
+        Described described = descriptions.take(index);
         Inspected found;
         found.path = path;
-        found.displayName = displayName(path, readsDevices);
+        found.displayName = std::move(described.displayName);
         found.size = *size;
-        if (readsWorkspaces)
-            found.workspace = workspace(path);
+        found.workspace = std::move(described.workspace);
         found.identity = stats.identity;
         found.sizeKnown = stats.rootError == 0;
         found.modifyDate = std::move(stats.modifyDate);
