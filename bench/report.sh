@@ -93,7 +93,39 @@ for other in ("limitwalk -j 2", "report (compare)"):
         print("report / %s: %.2f" % (other, r["report"]["median"] / r[other]["median"]))
 PY
 
+# hyperfine runs each command's rounds one after the other, so a drift of
+# the machine lands on one command; here the rounds go round-robin and each
+# ratio is taken within its round.
+echo "== wall time, warm cache, $runs rounds round-robin; ratios within each round (median, min-max)"
+python3 - "$runs" "$data/report.json" "$report" "$big" "${COMPARE_BUILD:-}" "$limitwalk" <<'PY'
+import json, os, statistics, subprocess, sys, time
+runs, report_json, report, big, compare, limitwalk = sys.argv[1:7]
+items = json.load(open(report_json, encoding="utf-8", errors="surrogateescape"))
+holders = sorted({os.path.dirname(i["path"]) for c in items["categories"] for i in c["items"]})
+commands = {"report": [report, "--json", big]}
+if compare:
+    commands["report (compare)"] = [os.path.join(compare, "brushwick-report"), "--json", big]
+if os.access(limitwalk, os.X_OK):
+    commands["limitwalk -j 2"] = [limitwalk, "-j", "2"] + holders
+times = {name: [] for name in commands}
+for _ in range(int(runs)):
+    for name, argv in commands.items():
+        start = time.monotonic()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, check=True)
+        times[name].append(time.monotonic() - start)
+for name, walls in times.items():
+    line = "%-17s median %7.3f s (%.3f-%.3f)" % (name, statistics.median(walls), min(walls), max(walls))
+    for other in ("limitwalk -j 2", "report (compare)"):
+        if other in times and other != name:
+            ratios = [a / b for a, b in zip(walls, times[other])]
+            line += "   / %s %.3f (%.2f-%.2f)" % (other, statistics.median(ratios), min(ratios), max(ratios))
+    print(line)
+PY
+
 echo "== peak memory (max RSS)"
 for tree in "$small" "$big"; do
   /usr/bin/time -f "%M KiB  $tree" "$report" --json "$tree" > /dev/null
+  if [ -n "${COMPARE_BUILD:-}" ]; then
+    /usr/bin/time -f "%M KiB  $tree (compare)" "$COMPARE_BUILD/brushwick-report" --json "$tree" > /dev/null
+  fi
 done
