@@ -324,7 +324,7 @@ void WalkPool::helperLoop()
         while (next) {
             job = next;
             next = nullptr;
-            walker.run(*job, std::move(task));
+            walker.run(*job, std::exchange(task, Task{}));
             lock.lock();
             if (job->spinningDevice)
                 --walkingOn(*job->spinningDevice);
