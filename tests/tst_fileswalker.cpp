@@ -30,8 +30,10 @@
 #include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+#if __has_include(<sys/sysmacros.h>)
+#include <sys/sysmacros.h> // major(), minor(), makedev(); in <sys/types.h> elsewhere
+#endif
 
 using Mode = FolderWalker::Mode;
 
