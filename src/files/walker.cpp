@@ -231,7 +231,6 @@ bool Walker::share(Frame &frame)
         task.relative.assign(frame.names.data() + child.nameOffset, child.nameLength);
         task.dev = child.dev;
         task.ino = child.ino;
-        task.weight = child.weight;
         tasks.push_back(std::move(task));
     }
     m_stats.handedOff += tasks.size();
@@ -601,7 +600,6 @@ bool Walker::offerOne()
     task.dev = child.dev;
     task.ino = child.ino;
     task.relative = childPath(frame.pathLength, name, child.nameLength);
-    task.weight = child.weight;
     task.ownsToken = true;
     ++m_stats.handedOff;
     m_pool->offer(*m_job, std::move(task));

@@ -64,7 +64,6 @@ struct Task {
     dev_t dev = 0;
     ino_t ino = 0;
     std::string relative; // for a shared folder's sub-folder: its name only
-    quint64 weight = 0;
     std::shared_ptr<SharedFolder> parent;
     bool ownsToken = false; // the descriptor's place in the budget goes with it
     bool isRoot = false;
