@@ -17,6 +17,7 @@
 #include "platform/saferesolve.h"
 #include "platform/systemerror.h"
 #include "platform/trashfolders_linux.h"
+#include "platform/trashtesting.h"
 #include "platform/trashtext.h"
 #include "platform/uniquefd.h"
 
@@ -24,6 +25,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -106,14 +108,42 @@ qsizetype nameLimit(int dirFd)
     return limit > 0 ? qsizetype(limit) : 255;
 }
 
+// What the entry must still be when it moves: the object checked (and, for
+// a planned move, with the planned modification time). Asked just before the
+// rename and again of what the rename put into the Trash.
+using EntryCheck = std::function<std::optional<Failure>(const struct stat &)>;
+
+// Puts back an entry that turned out not to be the object checked: another
+// one took its name between the check and the rename (a build tool replacing
+// a folder in place). Never over anything that took the name since; then it
+// stays in the Trash with its info file, restorable, and the failure says
+// exactly where it is.
+Failure putBackMismatch(TrashFolder &trash, const QByteArray &name, const QByteArray &infoName, int folderFd,
+                        const ItemPath &item, Failure mismatch)
+{
+    const int code = renameNoReplace(trash.files.get(), name, folderFd, item.name);
+    if (code == 0) {
+        ::unlinkat(trash.info.get(), infoName.constData(), 0);
+        return mismatch;
+    }
+    return Failure{
+        code == EEXIST ? EEXIST : code,
+        QStringLiteral("%1; another object took its place just before the move and was moved to the "
+                       "Trash instead, and it cannot be put back (%2): it is in the Trash as %3")
+            .arg(mismatch.reason,
+                 code == EEXIST ? QStringLiteral("something new stands at its place") : SystemError::englishText(code),
+                 quoted(trash.location + "/files/" + name))};
+}
+
 // Moves the item into `trash`; its name in files/ on success.
 std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, const ItemPath &item,
-                                            const QByteArray &infoPath)
+                                            const QByteArray &infoPath, const EntryCheck &check)
 {
     const QByteArray data = TrashText::infoText(infoPath, deletionDateNow());
     // Names of up to 255 bytes are allowed, but the info file adds ".trashinfo".
     const qsizetype limit = qMin(nameLimit(trash.info.get()) - kInfoSuffixLength, nameLimit(trash.files.get()));
     constexpr int kAttempts = 10000;
+    TrashTesting::reach(TrashTesting::Moment::beforeInfo, item.full());
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         QByteArray name = TrashText::trashName(item.name, attempt, limit);
         struct stat st{};
@@ -140,9 +170,36 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
                                   .arg(quoted(trash.location + "/info"), SystemError::englishText(code))});
         }
         ::fsync(trash.info.get());
+
+        // The last look before the rename: writing and flushing the info file
+        // takes long enough for the entry to be replaced meanwhile.
+        if (::fstatat(folderFd, item.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            return std::unexpected(systemFailure(code));
+        }
+        if (auto refused = check(st)) {
+            ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            return std::unexpected(std::move(*refused));
+        }
+        TrashTesting::reach(TrashTesting::Moment::beforeRename, item.full());
         const int code = renameNoReplace(folderFd, item.name, trash.files.get(), name);
-        if (code == 0)
+        if (code == 0) {
+            TrashTesting::reach(TrashTesting::Moment::afterRename, item.full(), trash.location + "/files/" + name);
+            // Whatever stood at the name was moved: it must be the object
+            // checked. The Trash's files/ is the user's own, so what is there
+            // now is what the rename took.
+            if (::fstatat(trash.files.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                const int looked = errno;
+                return std::unexpected(Failure{
+                    looked, QStringLiteral("it was moved to the Trash as %1, but cannot be checked there: %2")
+                                .arg(quoted(trash.location + "/files/" + name), SystemError::englishText(looked))});
+            }
+            if (auto mismatch = check(st)) {
+                return std::unexpected(putBackMismatch(trash, name, infoName, folderFd, item, std::move(*mismatch)));
+            }
             return name;
+        }
         ::unlinkat(trash.info.get(), infoName.constData(), 0);
         if (code == EEXIST)
             continue; // the name was taken in files/ meanwhile
@@ -228,11 +285,17 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
     if (::fstatat(folder.get(), item->name.constData(), &itemStat, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(systemFailure(errno));
     // Not the object that was measured: something else stands at its path
-    // now, or its folder is another one than before.
-    if (FileIdentity::of(itemStat) != expected)
-        return std::unexpected(changedFailure());
-    if (expectedModifyMSecs && FileTime::modifyMSecsOf(itemStat) != *expectedModifyMSecs)
-        return std::unexpected(modifiedFailure());
+    // now, or its folder is another one than before. Checked here, before
+    // anything is written, and again as the last step before the rename.
+    const EntryCheck check = [&](const struct stat &st) -> std::optional<Failure> {
+        if (FileIdentity::of(st) != expected)
+            return changedFailure();
+        if (expectedModifyMSecs && FileTime::modifyMSecsOf(st) != *expectedModifyMSecs)
+            return modifiedFailure();
+        return std::nullopt;
+    };
+    if (auto refused = check(itemStat))
+        return std::unexpected(std::move(*refused));
     // The folder's device, not the item's: a rename stays within the
     // folder's mount, and on overlay file systems plain files report the
     // device of the layer below.
@@ -252,7 +315,7 @@ std::expected<Moved, Failure> trashItem(const QByteArray &bytes, const FileIdent
     const auto infoFolder = identityOfOpen(trash.info.get());
     if (!filesFolder || !infoFolder)
         return std::unexpected(systemFailure(errno));
-    const auto name = moveInto(trash, folder.get(), *item, chosen->infoPath);
+    const auto name = moveInto(trash, folder.get(), *item, chosen->infoPath, check);
     if (!name)
         return std::unexpected(name.error());
     return Moved{trash.location + "/files/" + *name, trash.location + "/info/" + *name + kInfoSuffix, *filesFolder,

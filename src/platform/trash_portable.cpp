@@ -8,6 +8,7 @@
 #include "platform/pathcodec.h"
 #include "platform/saferesolve.h"
 #include "platform/systemerror.h"
+#include "platform/trashtesting.h"
 #include "platform/uniquefd.h"
 
 #include <QFile>
@@ -106,11 +107,26 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
         const int code = errno;
         return std::unexpected(trashError(path, code, SystemError::englishText(code)));
     }
-    if (FileIdentity::of(*seen) != expected)
-        return std::unexpected(trashError(path, ESTALE, QStringLiteral("it changed since it was analysed")));
-    if (expectedModifyMSecs && FileTime::modifyMSecsOf(*seen) != *expectedModifyMSecs)
-        return std::unexpected(trashError(path, ESTALE, QStringLiteral("it was modified since it was planned")));
-
+    // Why an entry is not the object to move, if it is not.
+    const auto mismatch = [&](const struct stat &st) -> std::optional<QString> {
+        if (FileIdentity::of(st) != expected)
+            return QStringLiteral("it changed since it was analysed");
+        if (expectedModifyMSecs && FileTime::modifyMSecsOf(st) != *expectedModifyMSecs)
+            return QStringLiteral("it was modified since it was planned");
+        return std::nullopt;
+    };
+    if (const auto why = mismatch(*seen))
+        return std::unexpected(trashError(path, ESTALE, *why));
+    // No info file of ours here; the last look is the one just before the move.
+    TrashTesting::reach(TrashTesting::Moment::beforeInfo, bytes);
+    const auto last = attributesAt(folder->get(), split->name.constData());
+    if (!last) {
+        const int code = errno;
+        return std::unexpected(trashError(path, code, SystemError::englishText(code)));
+    }
+    if (const auto why = mismatch(*last))
+        return std::unexpected(trashError(path, ESTALE, *why));
+    TrashTesting::reach(TrashTesting::Moment::beforeRename, bytes);
     QFile file(path);
     if (!file.moveToTrash()) {
         // QFile keeps only the system's reason and its own FileError value,
@@ -125,7 +141,34 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
                                     .arg(error.description, path);
         return std::unexpected(std::move(error));
     }
-    // On success QFile names the item where it now is, in the Trash.
+    // On success QFile names the item where it now is, in the Trash. It
+    // moved whatever stood at the path by then: that must be the object
+    // checked, or it goes back where it was, never over anything new there.
+    // Where the Trash cannot be looked into (macOS guards it from programs
+    // the user has not let in), the move stands as the system made it.
+    const QByteArray trashedBytes = PathCodec::encode(file.fileName());
+    TrashTesting::reach(TrashTesting::Moment::afterRename, bytes, trashedBytes);
+    if (const auto trashed = splitPath(trashedBytes)) {
+        UniqueFd trash(::open(trashed->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto there = trash.isValid() ? attributesAt(trash.get(), trashed->name.constData()) : std::nullopt;
+        if (there) {
+            if (const auto why = mismatch(*there)) {
+                const int code =
+                    renameExclusive(trash.get(), trashed->name.constData(), folder->get(), split->name.constData());
+                if (code == 0)
+                    return std::unexpected(trashError(path, ESTALE, *why));
+                return std::unexpected(trashError(
+                    path, code == EEXIST ? EEXIST : code,
+                    QStringLiteral(
+                        "%1; another object took its place just before the move and was moved to the "
+                        "Trash instead, and it cannot be put back (%2): it is in the Trash as \u201C%3\u201D")
+                        .arg(*why,
+                             code == EEXIST ? QStringLiteral("something new stands at its place")
+                                            : SystemError::englishText(code),
+                             file.fileName())));
+            }
+        }
+    }
     TrashedItem moved;
     moved.originalPath = path;
     moved.trashedPath = file.fileName();
