@@ -1,8 +1,10 @@
 #include "platform/defaults.h"
 
+#include "platform/basedirs.h"
 #include "support/fixture.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +165,78 @@ private Q_SLOTS:
         }
         QCOMPARE(result, 0);
         QVERIFY(!QFile::exists(path));
+    }
+
+    // Every base folder is found one way: an absolute XDG_* value, else
+    // below the home; a relative value counts as unset (never below the
+    // working folder), and a relative HOME as no HOME. The settings file
+    // lies below the configuration folder so found.
+    void baseFoldersFollowTheRules_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("configHome"); // null: unset
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("state"); // with XDG_STATE_HOME relative
+        QTest::newRow("home only") << QByteArray("/h/u") << QByteArray() << QByteArray("/h/u/.config")
+                                   << QByteArray("/h/u/.local/state");
+        QTest::newRow("home with a trailing slash")
+            << QByteArray("/h/u/") << QByteArray() << QByteArray("/h/u/.config") << QByteArray("/h/u/.local/state");
+        QTest::newRow("absolute XDG_CONFIG_HOME")
+            << QByteArray("/h/u") << QByteArray("/c") << QByteArray("/c") << QByteArray("/h/u/.local/state");
+        QTest::newRow("relative XDG_CONFIG_HOME")
+            << QByteArray("/h/u") << QByteArray("rel") << QByteArray("/h/u/.config") << QByteArray("/h/u/.local/state");
+        QTest::newRow("empty XDG_CONFIG_HOME")
+            << QByteArray("/h/u") << QByteArray("") << QByteArray("/h/u/.config") << QByteArray("/h/u/.local/state");
+        QTest::newRow("root's home") << QByteArray("/") << QByteArray() << QByteArray("/.config")
+                                     << QByteArray("/.local/state");
+    }
+    void baseFoldersFollowTheRules()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, configHome);
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, state);
+        const QByteArray savedHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            qunsetenv("XDG_CONFIG_HOME");
+            qunsetenv("XDG_STATE_HOME");
+        });
+        qputenv("HOME", home);
+        if (configHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+        qputenv("XDG_STATE_HOME", "state");
+        QCOMPARE(BaseDirs::configHome(), config);
+        QCOMPARE(Defaults::standardFilePath(), QString::fromUtf8(config + "/Brushwick/defaults.json"));
+        QCOMPARE(BaseDirs::stateHome(), state);
+    }
+
+    // A HOME that is no absolute path is no home: the user database's is
+    // taken instead, never the working folder.
+    void relativeHomeIsNoHome()
+    {
+        const QByteArray savedHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+        qputenv("HOME", "rel");
+        const QByteArray home = BaseDirs::home();
+        QVERIFY2(home.isEmpty() || home.startsWith('/'), home.constData());
+        QVERIFY(!BaseDirs::dataHome().startsWith("rel"));
+    }
+
+    // With no place for the settings, nothing pretends they are empty: the
+    // store is damaged (so nothing is moved by pins it cannot read), says
+    // why, and keeps changes in memory only.
+    void noPlaceForTheSettings()
+    {
+        Defaults none{QString()};
+        QVERIFY(none.isDamaged());
+        QVERIFY(!none.isPersistent());
+        QVERIFY2(none.error().startsWith(QStringLiteral("the settings cannot be found: no home folder is known")),
+                 qPrintable(none.error()));
+        none.setString("k", "v");
+        QCOMPARE(none.string("k"), std::optional<QString>("v"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "files/filehelper.h"
 
 #include "files/folderwalker.h"
+#include "platform/basedirs.h"
 #include "platform/filetime.h"
 #include "platform/pathcodec.h"
 #include "platform/trashtext.h"
@@ -10,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,13 +145,9 @@ QDateTime FileHelper::modifyDateOf(const struct stat &attributes)
 
 QString FileHelper::defaultDeveloperFolder()
 {
-    // $HOME as bytes: QDir::homePath() turns a byte that is not UTF-8 into
-    // U+FFFD, and the folder would then never be found.
-    QByteArray home = qgetenv("HOME");
-    if (home.isEmpty()) {
-        if (const struct passwd *user = ::getpwuid(::getuid()); user && user->pw_dir)
-            home = user->pw_dir;
-    }
+    // The home as bytes: QDir::homePath() turns a byte that is not UTF-8
+    // into U+FFFD, and the folder would then never be found.
+    QByteArray home = BaseDirs::home();
     while (home.size() > 1 && home.endsWith('/'))
         home.chop(1);
     if (home.isEmpty())

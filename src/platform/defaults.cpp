@@ -1,5 +1,8 @@
 #include "platform/defaults.h"
 
+#include "platform/basedirs.h"
+#include "platform/pathcodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +10,6 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -68,9 +70,12 @@ Defaults::Defaults(QString filePath, Mode mode) : m_filePath(std::move(filePath)
 
 QString Defaults::standardFilePath()
 {
-    // Shared by the application and the report tool, whatever their application names.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Brushwick/defaults.json");
+    // Shared by the application, the report and the scheduled clean-up,
+    // whatever their application names, and found as they find it.
+    const QByteArray config = BaseDirs::configHome();
+    if (config.isEmpty())
+        return {};
+    return PathCodec::decode(config) + QStringLiteral("/Brushwick/defaults.json");
 }
 
 Defaults &Defaults::standard()
@@ -93,6 +98,11 @@ void Defaults::load()
 
 std::expected<QJsonObject, QString> Defaults::readFile() const
 {
+    // No place for the file: what it would hold (the pins) is unknown, not empty.
+    if (m_filePath.isEmpty())
+        return std::unexpected(QStringLiteral("the settings cannot be found: %1; changes are kept for this "
+                                              "session only")
+                                   .arg(BaseDirs::missingReason("XDG_CONFIG_HOME")));
     QFile file(m_filePath);
     if (!file.exists())
         return QJsonObject();

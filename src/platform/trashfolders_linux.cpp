@@ -1,5 +1,6 @@
 #include "platform/trashfolders_linux.h"
 
+#include "platform/basedirs.h"
 #include "platform/mounttable.h"
 #include "platform/pathcodec.h"
 #include "platform/systemerror.h"
@@ -12,7 +13,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,29 +136,12 @@ std::expected<TrashFolder, Failure> openTrashFolder(Fd trash, const QByteArray &
     return folder;
 }
 
-QByteArray homeFolder()
-{
-    QByteArray home = qgetenv("HOME");
-    if (home.startsWith('/'))
-        return home;
-    struct passwd entry{};
-    struct passwd *result = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir
-        && result->pw_dir[0] == '/')
-        return QByteArray(result->pw_dir);
-    return {};
-}
-
-// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash. Read each time: nothing
-// here caches the environment.
+// $XDG_DATA_HOME/Trash, or ~/.local/share/Trash, found as every base folder
+// is; empty when no home is known.
 QByteArray homeTrashPath()
 {
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    if (dataHome.startsWith('/'))
-        return joined(dataHome, "Trash");
-    const QByteArray home = homeFolder();
-    return home.isEmpty() ? QByteArray() : joined(home, ".local/share/Trash");
+    const QByteArray dataHome = BaseDirs::dataHome();
+    return dataHome.isEmpty() ? QByteArray() : joined(dataHome, "Trash");
 }
 
 // The device the home trash is on, or will be on once made (that of its
