@@ -230,6 +230,38 @@ private Q_SLOTS:
         QCOMPARE(Pins::current(readOnly).pins, QStringList{"Xcode/B"});
     }
 
+    // A pin names an item as every name is matched: "Café" typed composed
+    // keeps the folder stored decomposed (as the other platform writes
+    // names), and the other way round; pinning the other spelling finds the
+    // pin there, and unpinning it takes it away.
+    void pinsMatchAsNamesDo_data()
+    {
+        QTest::addColumn<QString>("pinned");
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<bool>("kept");
+        const QString composed = QStringLiteral("Xcode/Archives/Caf\u00e9");
+        const QString decomposed = QStringLiteral("Xcode/Archives/Cafe\u0301");
+        QTest::newRow("composed pin, decomposed name") << composed << decomposed << true;
+        QTest::newRow("decomposed pin, composed name") << decomposed << composed << true;
+        QTest::newRow("the same bytes") << decomposed << decomposed << true;
+        QTest::newRow("another name") << composed << QStringLiteral("Xcode/Archives/Cafe") << false;
+    }
+    void pinsMatchAsNamesDo()
+    {
+        QFETCH(QString, pinned);
+        QFETCH(QString, onDisk);
+        QFETCH(bool, kept);
+        const QString developer = QStringLiteral("/home/u/Library/Developer");
+        const AnalysisItem item = Items::onDisk(developer + QLatin1Char('/') + onDisk, 10, {}, developer);
+        QCOMPARE(Pins::isPinned(Pins::matchSet({pinned}), item), kept);
+
+        Defaults store(storePath());
+        QCOMPARE(Pins::pin(store, pinned), kChanged);
+        QCOMPARE(Pins::pin(store, onDisk), kept ? kUnchanged : kChanged);
+        QCOMPARE(Pins::unpin(store, onDisk), kChanged);
+        QCOMPARE(Pins::current(store).pins, kept ? QStringList() : QStringList{pinned});
+    }
+
     // The window and the report share the pins: a selection made in the
     // window's process, after the report pinned an item in the same defaults
     // file, passes that item by and none other. The developer folder as the
@@ -272,7 +304,7 @@ private Q_SLOTS:
             QCOMPARE(Pins::pin(report, *pin), kChanged);
         }
         const Pins::Decoded pins = Pins::current(window);
-        filter.pins = QSet<QString>(pins.pins.cbegin(), pins.pins.cend());
+        filter.pins = Pins::matchSet(pins.pins);
         QCOMPARE(selectedNames(), QStringList{"Tiny-def"});
         // The analysis itself still lists the pinned item.
         QCOMPARE(data.derivedData()->items().size(), 2);

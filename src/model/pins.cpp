@@ -1,7 +1,10 @@
 #include "model/pins.h"
 
+#include "model/textequality.h"
 #include "platform/defaults.h"
 #include "platform/pathcodec.h"
+
+#include <algorithm>
 
 namespace Pins {
 
@@ -47,13 +50,15 @@ std::expected<bool, QString> change(Defaults &defaults, const QString &pin, bool
                         .arg(defaults.filePath(), kDefaultsKey));
                 return std::nullopt;
             }
-            if (stored.pins.contains(pin) == add)
+            const auto same = [&](const QString &stored) { return textEquals(stored, pin); };
+            const bool present = std::any_of(stored.pins.cbegin(), stored.pins.cend(), same);
+            if (present == add)
                 return std::nullopt;
             QStringList pins = stored.pins;
             if (add)
                 pins.append(pin);
             else
-                pins.removeAll(pin);
+                pins.removeIf(same);
             outcome = true;
             return encode(pins);
         });
@@ -129,12 +134,23 @@ std::optional<QString> relativePath(const AnalysisItem &item)
     return rest.toString();
 }
 
+QSet<QString> matchSet(const QStringList &pins)
+{
+    QSet<QString> set;
+    set.reserve(pins.size() * 2);
+    for (const QString &pin : pins) {
+        set.insert(pin);
+        set.insert(normalizedForComparison(pin));
+    }
+    return set;
+}
+
 bool isPinned(const QSet<QString> &pins, const AnalysisItem &item)
 {
     if (pins.isEmpty())
         return false;
     const auto relative = relativePath(item);
-    return relative && pins.contains(*relative);
+    return relative && (pins.contains(*relative) || pins.contains(normalizedForComparison(*relative)));
 }
 
 QByteArray encode(const QStringList &pins)

@@ -16,7 +16,10 @@ class Defaults;
 // Items the user keeps: no clean-up rule ever selects a pinned item, in the
 // window or in the report. A pin is the item's path relative to the
 // developer folder ("Xcode/DerivedData/App-abc"): no leading or trailing
-// "/", no empty, "." or ".." component, compared byte for byte.
+// "/", no empty, "." or ".." component. It is kept byte for byte, and
+// matches an item as names are matched everywhere: a path that differs only
+// in Unicode normalisation is the same (names from the other platform are
+// often decomposed).
 //
 // Kept in the user defaults under kDefaultsKey as bytes: each path's bytes
 // (PathCodec) followed by a NUL, which no path holds, so any name survives,
@@ -48,6 +51,10 @@ enum class Refusal {
 // in the form pins are kept; none when it does not lie inside that folder.
 [[nodiscard]] std::optional<QString> relativePath(const AnalysisItem &item);
 
+// The set isPinned looks in: each pin as kept and in its composed form.
+[[nodiscard]] QSet<QString> matchSet(const QStringList &pins);
+
+// Whether a pin of `pins` (from matchSet) names `item`.
 [[nodiscard]] bool isPinned(const QSet<QString> &pins, const AnalysisItem &item);
 
 // The stored value of `pins`, and back. Decoding keeps only entries in the
@@ -70,7 +77,9 @@ struct Decoded {
 [[nodiscard]] Decoded current(Defaults &defaults);
 
 // Adds or removes `pin` (in the stored form) in the defaults file as it is
-// now. True when that changed the pins, false when it was already so; an
+// now: a pin that differs only in normalisation is the same pin, so adding
+// finds it there already and removing takes it away. True when that changed
+// the pins, false when it was already so; an
 // error, and nothing stored, when the file or its pins are damaged or the
 // file cannot be written.
 [[nodiscard]] std::expected<bool, QString> pin(Defaults &defaults, const QString &pin);

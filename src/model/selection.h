@@ -34,9 +34,9 @@ struct Filter {
     // Everything but this many most recently modified items of each
     // section of a category (see selectInCategory). At least 1.
     std::optional<qint64> keepNewest;
-    // Paths relative to the developer folder (Pins): a pinned item is never
-    // selected. Pins only narrow, so they never count as a rule that picks
-    // items.
+    // Paths relative to the developer folder, as Pins::matchSet gives them:
+    // a pinned item is never selected. Pins only narrow, so they never count
+    // as a rule that picks items.
     QSet<QString> pins;
 
     // No rule at all: the output shows no selection.
