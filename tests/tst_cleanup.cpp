@@ -462,15 +462,16 @@ private Q_SLOTS:
         QVERIFY(finished.wait());
         QVERIFY(!run.isRunning());
 
-        const TrashBatchRun::Result &result = run.result();
-        QCOMPARE(result.moved, 3);
-        QCOMPARE(result.movedSize, quint64(1000 + 998 + 997));
-        QCOMPARE(result.movedUnknownSize, 0);
-        QCOMPARE(result.failed.size(), 0);
-        QCOMPARE(result.skipped.size(), 1);
-        QCOMPARE(result.skipped[0].item.displayName, QStringLiteral("b"));
-        const TrashError &why = result.skipped[0].result.error();
-        QVERIFY(TrashService::isSkip(why));
+        const MoveOutcomes &result = run.result();
+        QCOMPARE(result.totals.moved, 3);
+        QCOMPARE(result.totals.movedSize, quint64(1000 + 998 + 997));
+        QCOMPARE(result.totals.movedUnknownSize, 0);
+        QCOMPARE(result.totals.failed, 0);
+        const QList<MoveOutcome> skipped = result.ofKind(MoveOutcome::Kind::skipped);
+        QCOMPARE(skipped.size(), 1);
+        QCOMPARE(skipped[0].item.displayName, QStringLiteral("b"));
+        QCOMPARE(skipped[0].category, std::optional(AnalysisGroup::derivedData));
+        const TrashError &why = skipped[0].reason;
         QVERIFY2(why.description.endsWith(QStringLiteral("it changed since it was analysed.")),
                  qPrintable(why.description));
         QCOMPARE(console.lines, (QStringList{why.description, why.fullDescription}));
@@ -517,7 +518,7 @@ private Q_SLOTS:
             QCOMPARE(progressed[turn], (QVariantList{turn + 1, qsizetype(5)}));
         QCOMPARE(othersAtTurn.constFirst(), 0);
         QCOMPARE(othersAtTurn.constLast(), 4);
-        QCOMPARE(whole.result().moved, 5);
+        QCOMPARE(whole.result().totals.moved, 5);
         QCOMPARE(trash.batchCount(), 1);
         QVERIFY(trash.undoLastBatch());
         QCOMPARE(treeOf(bytesOf(m_developer)), tree);
@@ -533,7 +534,7 @@ private Q_SLOTS:
         QVERIFY(stoppedFinished.wait());
         QCOMPARE(stoppedFinished.count(), 1);
         QVERIFY(stopped.result().stopped);
-        QCOMPARE(stopped.result().moved, 3);
+        QCOMPARE(stopped.result().totals.moved, 3);
         QCOMPARE(stopped.result().notTried, 2);
         QCOMPARE(stopped.done(), 3);
         QCOMPARE(Items::names(analysis.items()), (QStringList{"d", "e"}));
@@ -547,7 +548,7 @@ private Q_SLOTS:
         QSignalSpy emptyFinished(&empty, &TrashBatchRun::finished);
         empty.start();
         QVERIFY(emptyFinished.wait());
-        QCOMPARE(empty.result().moved, 0);
+        QCOMPARE(empty.result().totals.moved, 0);
         QVERIFY(!trash.canUndo());
     }
 };

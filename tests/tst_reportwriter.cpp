@@ -244,10 +244,12 @@ private Q_SLOTS:
         const auto item = [](const QString &path, quint64 size) {
             return AnalysisItem::make(path, path, size, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), {});
         };
-        ReportWriter::TrashOutcome trash;
-        trash.moved = {item("/d/a", 1000), item("/d/b", 24)};
-        trash.skipped = {{item("/d/c\n", 5), "it changed"}};
-        trash.failed = {{item("/d/e", 7), "Permission denied"}};
+        const auto reason = [](const char *text) { return TrashError{QString::fromUtf8(text), {}, 0}; };
+        MoveOutcomes trash;
+        trash.append(MoveOutcome::moved(item("/d/a", 1000)));
+        trash.append(MoveOutcome::skipped(item("/d/c\n", 5), {}, reason("it changed")));
+        trash.append(MoveOutcome::moved(item("/d/b", 24)));
+        trash.append(MoveOutcome::refused(item("/d/e", 7), {}, reason("Permission denied")));
         const ReportWriter::Extras extras{std::nullopt, trash};
 
         const QString text = QString::fromUtf8(ReportWriter::text(data, "/d", extras));

@@ -6,12 +6,14 @@
 #include "files/filehelper.h"
 #include "model/analysis.h"
 #include "model/trashservice.h"
+#include "platform/trashtesting.h"
 #include "support/fixture.h"
 #include "support/items.h"
 #include "support/temporaryhome.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +29,16 @@ using Items::names;
 
 using Items::Snapshot;
 
+// What happens to the item named "a" at a moment of its move.
+enum class Change {
+    none,
+    exchangedBeforeInfo,   // exchanged with the folder "other" after the first check
+    exchangedBeforeRename, // the same, after the last check
+    replacedBeforeRename,  // renamed away after the last check, a new folder made in its place
+    modifiedBeforeRename,  // its modification time changed after the last check
+    exchangedThenRetaken,  // exchanged after the last check, a new folder made in its place after the rename
+};
+
 bool exists(const QString &path)
 {
     struct stat st{};
@@ -40,7 +52,7 @@ bool setModified(const QString &path, qint64 seconds)
     return ::utimensat(AT_FDCWD, bytesOf(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-QStringList namesOf(const QList<TrashService::MoveOutcome> &outcomes)
+QStringList namesOf(const QList<MoveOutcome> &outcomes)
 {
     QStringList out;
     for (const auto &outcome : outcomes)
@@ -56,13 +68,21 @@ QStringList namesOf(const QList<TrashService::UndoOutcome> &outcomes)
     return out;
 }
 
-// Which of the outcomes failed, by name.
+// Which of the outcomes were refused (or, undone, not put back), by name.
+bool refused(const MoveOutcome &outcome)
+{
+    return !outcome.isMoved();
+}
+bool refused(const TrashService::UndoOutcome &outcome)
+{
+    return !outcome.result;
+}
 template <typename Outcome>
 QStringList failedOf(const QList<Outcome> &outcomes)
 {
     QStringList out;
     for (const auto &outcome : outcomes) {
-        if (!outcome.result)
+        if (refused(outcome))
             out << outcome.item.displayName;
     }
     return out;
@@ -206,7 +226,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(failedOf(moved), QStringList{"b"});
-        const TrashError &error = moved.at(1).result.error();
+        const TrashError &error = moved.at(1).reason;
         QVERIFY2(error.description.startsWith(
                      QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: ").arg(b)),
                  qPrintable(error.description));
@@ -243,7 +263,7 @@ private Q_SLOTS:
                 // As a signal arriving while the second move runs.
                 stopAsked = index == 1;
             },
-            [&](qsizetype index, const TrashService::MoveOutcome &) { finished.append(index); });
+            [&](qsizetype index, const MoveOutcome &) { finished.append(index); });
         QCOMPARE(namesOf(moved), (QStringList{"a", "b"}));
         QCOMPARE(failedOf(moved), QStringList());
         QCOMPARE(started, (QList<qsizetype>{0, 1}));
@@ -402,6 +422,163 @@ private Q_SLOTS:
         QVERIFY(exists(pathOf(QStringLiteral("a"))));
         QVERIFY(!exists(pathOf(QStringLiteral("b"))));
         QVERIFY(!trash.canUndo());
+    }
+
+    // A move takes only the object it checked, whatever takes the item's
+    // name while the move is under way (a build tool replacing a folder in
+    // place): checked last, just before the rename, and again in the Trash
+    // after it; what turns out to be another object goes back where it
+    // was, and the item is skipped as changed. Only when its name was taken
+    // once more does it stay in the Trash, restorable, the failure saying
+    // where. Made certain by the Trash's hook, never by timing.
+    void moveTakesOnlyTheObjectChecked_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("planned");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        const int moved = int(MoveOutcome::Kind::moved);
+        const int skipped = int(MoveOutcome::Kind::skipped);
+        const QString changed = QStringLiteral("it changed since it was analysed.");
+        QTest::newRow("nothing changes") << int(Change::none) << true << moved << QString();
+        QTest::newRow("exchanged as its info is written")
+            << int(Change::exchangedBeforeInfo) << false << skipped << changed;
+        QTest::newRow("exchanged just before the rename")
+            << int(Change::exchangedBeforeRename) << false << skipped << changed;
+        QTest::newRow("replaced just before the rename")
+            << int(Change::replacedBeforeRename) << false << skipped << changed;
+        QTest::newRow("planned, modified just before the rename")
+            << int(Change::modifiedBeforeRename) << true << skipped
+            << QStringLiteral("it was modified since it was planned.");
+        QTest::newRow("analysed, modified just before the rename: it still moves")
+            << int(Change::modifiedBeforeRename) << false << moved << QString();
+        QTest::newRow("exchanged, its name taken again after the rename")
+            << int(Change::exchangedThenRetaken) << false << int(MoveOutcome::Kind::failed)
+            << QStringLiteral("it cannot be put back (something new stands at its place): it is in the Trash as ");
+    }
+    void moveTakesOnlyTheObjectChecked()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, planned);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        const QString item = pathOf(QStringLiteral("a"));
+        const QString other = pathOf(QStringLiteral("other"));
+        Analysis analysis(AnalysisGroup::derivedData);
+        makeItems(analysis);
+        Fixture::writeFile(other + QStringLiteral("/f"), QByteArray("other"));
+        // Three renames: as an exchange, on every system.
+        const auto exchange = [&] {
+            const QString spare = pathOf(QStringLiteral("spare"));
+            return QDir().rename(item, spare) && QDir().rename(other, item) && QDir().rename(spare, other);
+        };
+        const auto hook = [&](TrashTesting::Moment moment, const QString &path, const QString &) {
+            if (path != item)
+                return;
+            bool done = true;
+            switch (Change(change)) {
+            case Change::none:
+                break;
+            case Change::exchangedBeforeInfo:
+                if (moment == TrashTesting::Moment::beforeInfo)
+                    done = exchange();
+                break;
+            case Change::exchangedBeforeRename:
+            case Change::exchangedThenRetaken:
+                if (moment == TrashTesting::Moment::beforeRename)
+                    done = exchange();
+                else if (moment == TrashTesting::Moment::afterRename && Change(change) == Change::exchangedThenRetaken)
+                    Fixture::writeFile(item + QStringLiteral("/f"), QByteArray("after"));
+                break;
+            case Change::replacedBeforeRename:
+                if (moment == TrashTesting::Moment::beforeRename) {
+                    done = QDir().rename(item, other + QStringLiteral("-a"));
+                    Fixture::writeFile(item + QStringLiteral("/f"), QByteArray("new"));
+                }
+                break;
+            case Change::modifiedBeforeRename:
+                if (moment == TrashTesting::Moment::beforeRename)
+                    done = setModified(item, 1700000000);
+                break;
+            }
+            if (!done)
+                qFatal("the change could not be made");
+        };
+        // A Trash of the row's own, so only this row's moves are in it.
+        const QString data = qEnvironmentVariable("HOME") + QStringLiteral("/data-%1").arg(m_run);
+        Fixture::makeDir(data);
+        qputenv("XDG_DATA_HOME", bytesOf(data));
+        TrashTesting::setHook(hook);
+        const auto restore = qScopeGuard([] {
+            TrashTesting::setHook({});
+            qunsetenv("XDG_DATA_HOME");
+        });
+
+        TrashService trash;
+        const QList<MoveOutcome> outcomes = trash.moveBatch(requestsFor(analysis, {"a"}, planned));
+        TrashTesting::setHook({});
+        QCOMPARE(outcomes.size(), 1);
+        const MoveOutcome &outcome = outcomes.constFirst();
+        QCOMPARE(int(outcome.kind), kind);
+        QCOMPARE(outcome.category, std::optional(AnalysisGroup::derivedData));
+
+        const QString trashFiles = data + QStringLiteral("/Trash/files");
+        const QString trashInfo = data + QStringLiteral("/Trash/info");
+        const auto inTrash = [&](const QByteArray &marker) {
+            const QDir files(trashFiles);
+            for (const QString &name : files.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                if (Fixture::readBytes(bytesOf(files.filePath(name) + QStringLiteral("/f"))) == marker)
+                    return files.filePath(name);
+            }
+            return QString();
+        };
+        const auto markerAt = [](const QString &folder) { return Fixture::readBytes(bytesOf(folder + "/f")); };
+        switch (MoveOutcome::Kind(kind)) {
+        case MoveOutcome::Kind::moved:
+            QVERIFY(!exists(item));
+            QVERIFY(!inTrash("a").isEmpty());
+            QCOMPARE(markerAt(other), QByteArray("other"));
+            QVERIFY(trash.canUndo());
+            return;
+        case MoveOutcome::Kind::skipped:
+            QVERIFY2(outcome.reason.description.endsWith(reason), qPrintable(outcome.reason.description));
+            QVERIFY(outcome.reason.description.contains(item));
+            // Nothing in the Trash, and everything where the change left it.
+            QVERIFY(inTrash("a").isEmpty());
+            QVERIFY(inTrash("other").isEmpty());
+            QVERIFY(inTrash("new").isEmpty());
+            if (Change(change) == Change::replacedBeforeRename) {
+                QCOMPARE(markerAt(item), QByteArray("new"));
+                QCOMPARE(markerAt(other + QStringLiteral("-a")), QByteArray("a"));
+            } else if (Change(change) == Change::modifiedBeforeRename) {
+                QCOMPARE(markerAt(item), QByteArray("a"));
+            } else {
+                QCOMPARE(markerAt(item), QByteArray("other"));
+                QCOMPARE(markerAt(other), QByteArray("a"));
+            }
+#ifndef BRUSHWICK_PORTABLE
+            QCOMPARE(QDir(trashInfo).entryList(QDir::Files), QStringList());
+#endif
+            break;
+        case MoveOutcome::Kind::failed: {
+            // The other object stays in the Trash, restorable, and the
+            // reason names exactly where.
+            const QString left = inTrash("other");
+            QVERIFY(!left.isEmpty());
+            QVERIFY2(outcome.reason.description.contains(reason + QStringLiteral("\u201C%1\u201D").arg(left)),
+                     qPrintable(outcome.reason.description));
+            QCOMPARE(markerAt(item), QByteArray("after"));
+            QCOMPARE(markerAt(other), QByteArray("a"));
+#ifndef BRUSHWICK_PORTABLE
+            QCOMPARE(QDir(trashInfo).entryList(QDir::Files),
+                     QStringList{QFileInfo(left).fileName() + QStringLiteral(".trashinfo")});
+#endif
+            break;
+        }
+        }
+        Q_UNUSED(trashInfo);
+        QVERIFY(!trash.canUndo());
+        QCOMPARE(names(analysis.items()), (QStringList{"a", "b", "c", "d"}));
     }
 };
 

@@ -77,33 +77,45 @@ QByteArray countAndSize(qsizetype count, quint64 size)
     return "{\"itemsCount\": " + number(qint64(count)) + ", \"totalSize\": " + number(size) + '}';
 }
 
-QByteArray failureList(const QList<TrashOutcome::Failure> &failures)
+QByteArray failureList(const QList<MoveOutcome> &failures)
 {
     QByteArray out = "[";
     for (qsizetype i = 0; i < failures.size(); ++i) {
         out += i > 0 ? ", " : "";
         out += "{\"path\": " + jsonString(failures[i].item.path);
-        out += ", \"error\": " + jsonString(failures[i].error) + '}';
+        out += ", \"error\": " + jsonString(failures[i].reason.description) + '}';
     }
     out += ']';
     return out;
 }
 
+QList<AnalysisItem> movedItems(const MoveOutcomes &trash)
+{
+    QList<AnalysisItem> items;
+    for (const MoveOutcome &outcome : trash.outcomes) {
+        if (outcome.isMoved())
+            items.append(outcome.item);
+    }
+    return items;
+}
+
 // "Moved 3 items, 1.2 GB, to the Trash" and the lines of what was skipped and
 // what failed, each with its reason.
-QString trashLines(const TrashOutcome &trash)
+QString trashLines(const MoveOutcomes &trash)
 {
     QString out = QStringLiteral("Moved %1, %2, to the Trash\n")
-                      .arg(countText(trash.moved.size()), formatSize(sizeOf(trash.moved)));
-    const auto failures = [&](const QString &heading, const QList<TrashOutcome::Failure> &list) {
+                      .arg(countText(trash.totals.moved), formatSize(trash.totals.movedSize));
+    const auto failures = [&](const QString &heading, MoveOutcome::Kind kind) {
+        const QList<MoveOutcome> list = trash.ofKind(kind);
         if (list.isEmpty())
             return;
         out += heading.arg(countText(list.size()), formatSize(sizeOf(list)));
-        for (const auto &failure : list)
-            out += QStringLiteral("  %1: %2\n").arg(printable(failure.item.path), printable(failure.error));
+        for (const MoveOutcome &failure : list)
+            out +=
+                QStringLiteral("  %1: %2\n").arg(printable(failure.item.path), printable(failure.reason.description));
     };
-    failures(QStringLiteral("Skipped %1, %2\n"), trash.skipped);
-    failures(QStringLiteral("Not moved %1, %2\n"), trash.failed);
+    failures(QStringLiteral("Skipped %1, %2\n"), MoveOutcome::Kind::skipped);
+    failures(QStringLiteral("Not moved %1, %2\n"), MoveOutcome::Kind::failed);
     return out;
 }
 
@@ -164,10 +176,11 @@ namespace {
 QByteArray cleanUpJson(const Extras &extras)
 {
     if (const auto &trash = extras.trash) {
+        const MoveTotals &totals = trash->totals;
         return "{\"dryRun\": false, \"destination\": \"trash\", \"moved\": "
-               + countAndSize(trash->moved.size(), sizeOf(trash->moved))
-               + ", \"skipped\": " + countAndSize(trash->skipped.size(), sizeOf(trash->skipped))
-               + ", \"failed\": " + countAndSize(trash->failed.size(), sizeOf(trash->failed)) + '}';
+               + countAndSize(totals.moved, totals.movedSize)
+               + ", \"skipped\": " + countAndSize(totals.skipped, totals.skippedSize)
+               + ", \"failed\": " + countAndSize(totals.failed, totals.failedSize) + '}';
     }
     if (const auto &selection = extras.selection) {
         return "{\"dryRun\": true, \"destination\": \"trash\", \"wouldMove\": "
@@ -257,9 +270,9 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
     }
     out += ",\n \"cleanUp\": " + cleanUpJson(extras);
     if (const auto &trash = extras.trash) {
-        out += ",\n \"trashed\": " + pathList(trash->moved, [](const AnalysisItem &item) { return item.path; });
-        out += ",\n \"trashSkipped\": " + failureList(trash->skipped);
-        out += ",\n \"trashFailed\": " + failureList(trash->failed);
+        out += ",\n \"trashed\": " + pathList(movedItems(*trash), [](const AnalysisItem &item) { return item.path; });
+        out += ",\n \"trashSkipped\": " + failureList(trash->ofKind(MoveOutcome::Kind::skipped));
+        out += ",\n \"trashFailed\": " + failureList(trash->ofKind(MoveOutcome::Kind::failed));
     }
     out += "}\n";
     return out;
@@ -274,9 +287,10 @@ QByteArray json(const AppliedPlan &applied)
     out += ", \"created\": \"" + dateText(applied.created) + '"';
     out += ", \"itemsCount\": " + number(qint64(applied.itemsCount)) + '}';
     out += ",\n \"cleanUp\": " + cleanUpJson(Extras{std::nullopt, applied.trash});
-    out += ",\n \"trashed\": " + pathList(applied.trash.moved, [](const AnalysisItem &item) { return item.path; });
-    out += ",\n \"trashSkipped\": " + failureList(applied.trash.skipped);
-    out += ",\n \"trashFailed\": " + failureList(applied.trash.failed);
+    out +=
+        ",\n \"trashed\": " + pathList(movedItems(applied.trash), [](const AnalysisItem &item) { return item.path; });
+    out += ",\n \"trashSkipped\": " + failureList(applied.trash.ofKind(MoveOutcome::Kind::skipped));
+    out += ",\n \"trashFailed\": " + failureList(applied.trash.ofKind(MoveOutcome::Kind::failed));
     out += "}\n";
     return out;
 }

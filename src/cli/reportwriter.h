@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/moveoutcome.h"
 #include "model/selection.h"
 
 #include <QByteArray>
@@ -18,24 +19,13 @@ namespace ReportWriter {
 // away or changes its meaning; fields may be added without.
 inline constexpr int kJsonSchemaVersion = 2;
 
-// What was moved to the Trash, what was left alone because it is no longer
-// what was looked at (a saved plan applied later), and what could not be
-// moved, each with the reason.
-struct TrashOutcome {
-    struct Failure {
-        AnalysisItem item;
-        QString error;
-    };
-    QList<AnalysisItem> moved;
-    QList<Failure> skipped;
-    QList<Failure> failed;
-};
-
 // What a run printed besides the analysis: the items its filters selected
-// (no value without a filter), and what --trash did.
+// (no value without a filter), and what --trash did: what was moved, what
+// was left alone because it is no longer what was looked at, and what could
+// not be moved, each with the reason.
 struct Extras {
     std::optional<QList<Selection::Entry>> selection;
-    std::optional<TrashOutcome> trash;
+    std::optional<MoveOutcomes> trash;
 };
 
 // A plan applied: its file, what it was made for, and what became of its items.
@@ -44,7 +34,7 @@ struct AppliedPlan {
     QString developerFolder;
     QDateTime created;
     qsizetype itemsCount = 0;
-    TrashOutcome trash;
+    MoveOutcomes trash;
 };
 
 [[nodiscard]] QByteArray json(const AppliedPlan &applied);

@@ -1,6 +1,5 @@
 #include "model/trashbatchrun.h"
 
-#include "model/sizesum.h"
 #include "platform/console.h"
 
 #include <QElapsedTimer>
@@ -42,21 +41,15 @@ void TrashBatchRun::turn()
     // move takes effect right after it.
     do {
         const TrashService::Request &request = m_requests[m_done];
-        const QList<TrashService::MoveOutcome> outcomes = m_service.moveIntoBatch(m_batch, {request});
+        const QList<MoveOutcome> outcomes = m_service.moveIntoBatch(m_batch, {request});
         ++m_done;
-        const TrashService::MoveOutcome &outcome = outcomes.constFirst();
-        if (outcome.result) {
-            ++m_result.moved;
-            if (outcome.item.sizeKnown)
-                m_result.movedSize = addSizes(m_result.movedSize, outcome.item.totalSize);
-            else
-                ++m_result.movedUnknownSize;
-        } else {
-            // The lines a row's trash button writes for a failed move.
-            Console::writeLine(outcome.result.error().description);
-            Console::writeLine(outcome.result.error().fullDescription);
-            (TrashService::isSkip(outcome.result.error()) ? m_result.skipped : m_result.failed).append(outcome);
+        const MoveOutcome &outcome = outcomes.constFirst();
+        if (!outcome.isMoved()) {
+            // The lines a row's trash button writes for a refused move.
+            Console::writeLine(outcome.reason.description);
+            Console::writeLine(outcome.reason.fullDescription);
         }
+        m_result.append(outcome);
     } while (m_done < m_requests.size() && !m_stopRequested
              && std::chrono::nanoseconds(clock.nsecsElapsed()) < m_slice);
     if (m_done > before)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/moveoutcome.h"
 #include "model/trashservice.h"
 
 #include <QList>
@@ -21,17 +22,6 @@ class TrashBatchRun : public QObject
     Q_DISABLE_COPY_MOVE(TrashBatchRun)
 
 public:
-    struct Result {
-        qsizetype moved = 0;
-        quint64 movedSize = 0;          // known sizes of the moved items
-        qsizetype movedUnknownSize = 0; // moved items whose size is unknown
-        // Refused because the item changed, was replaced or is gone
-        // (TrashService::isSkip), and refused for any other reason.
-        QList<TrashService::MoveOutcome> skipped, failed;
-        qsizetype notTried = 0; // left untouched by a stop
-        bool stopped = false;
-    };
-
     static constexpr std::chrono::milliseconds kDefaultTimeSlice{8};
 
     TrashBatchRun(TrashService &service, QList<TrashService::Request> requests, QObject *parent = nullptr);
@@ -48,7 +38,9 @@ public:
     [[nodiscard]] bool isRunning() const { return m_running; }
     [[nodiscard]] qsizetype done() const { return m_done; }
     [[nodiscard]] qsizetype total() const { return m_requests.size(); }
-    [[nodiscard]] const Result &result() const { return m_result; }
+    // What became of each request tried, and the totals; final once
+    // finished() was emitted.
+    [[nodiscard]] const MoveOutcomes &result() const { return m_result; }
 
 Q_SIGNALS:
     // After each turn that tried a move: `done` requests tried of `total`.
@@ -67,5 +59,5 @@ private:
     qsizetype m_done = 0;
     bool m_running = false;
     bool m_stopRequested = false;
-    Result m_result;
+    MoveOutcomes m_result;
 };

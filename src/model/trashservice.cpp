@@ -32,11 +32,14 @@ TrashService::TrashService(QObject *parent) : QObject(parent) {}
 std::expected<void, TrashError> TrashService::moveItem(Analysis &analysis, const AnalysisItem &item)
 {
     const QList<MoveOutcome> outcomes = moveBatch({Request{&analysis, item}});
-    return outcomes.constFirst().result;
+    const MoveOutcome &outcome = outcomes.constFirst();
+    if (outcome.isMoved())
+        return {};
+    return std::unexpected(outcome.reason);
 }
 
-QList<TrashService::MoveOutcome> TrashService::moveBatch(const QList<Request> &requests, const ShouldStop &shouldStop,
-                                                         const BeforeEach &beforeEach, const AfterEach &afterEach)
+QList<MoveOutcome> TrashService::moveBatch(const QList<Request> &requests, const ShouldStop &shouldStop,
+                                           const BeforeEach &beforeEach, const AfterEach &afterEach)
 {
     return moveIntoBatch(beginBatch(), requests, shouldStop, beforeEach, afterEach);
 }
@@ -46,9 +49,9 @@ quint64 TrashService::beginBatch()
     return m_nextBatch++;
 }
 
-QList<TrashService::MoveOutcome> TrashService::moveIntoBatch(quint64 batch, const QList<Request> &requests,
-                                                             const ShouldStop &shouldStop, const BeforeEach &beforeEach,
-                                                             const AfterEach &afterEach)
+QList<MoveOutcome> TrashService::moveIntoBatch(quint64 batch, const QList<Request> &requests,
+                                               const ShouldStop &shouldStop, const BeforeEach &beforeEach,
+                                               const AfterEach &afterEach)
 {
     QList<MoveOutcome> outcomes;
     QList<Entry> moved;
@@ -68,16 +71,18 @@ QList<TrashService::MoveOutcome> TrashService::moveIntoBatch(quint64 batch, cons
             if (const qsizetype index = analysis->indexOfPath(request.item.path); index >= 0)
                 held = analysis->items().at(index);
         }
-        MoveOutcome outcome{held, {}};
+        const std::optional<AnalysisGroup> category = analysis ? std::optional(analysis->group()) : request.category;
+        MoveOutcome outcome = MoveOutcome::moved(held, category);
         if (listed && !analysis) {
-            outcome.result = std::unexpected(
+            outcome = MoveOutcome::refused(
+                held, category,
                 trashError(request.item.path, ENOENT, QStringLiteral("the list it was in no longer exists")));
         } else if (auto trashed = moveRequested(request.item, request.checkModifyDate)) {
             if (analysis)
                 analysis->removeTrashedItem(request.item.path);
             moved.append(Entry{analysis, listed, held, std::move(*trashed)});
         } else {
-            outcome.result = std::unexpected(std::move(trashed.error()));
+            outcome = MoveOutcome::refused(held, category, std::move(trashed.error()));
         }
         if (afterEach)
             afterEach(i, outcome);
@@ -99,11 +104,6 @@ QList<TrashService::MoveOutcome> TrashService::moveIntoBatch(quint64 batch, cons
     }
     Q_EMIT changed();
     return outcomes;
-}
-
-bool TrashService::isSkip(const TrashError &error)
-{
-    return error.code == ESTALE || error.code == ENOENT || error.code == ENOTDIR || error.code == ELOOP;
 }
 
 QList<AnalysisItem> TrashService::lastBatch() const

@@ -2,6 +2,7 @@
 
 #include "model/analysis.h"
 #include "model/analysisitem.h"
+#include "model/moveoutcome.h"
 #include "platform/trash.h"
 
 #include <QList>
@@ -40,13 +41,8 @@ public:
         // Also require the entry's own modification time to still equal
         // item.modifyDate (a move planned earlier).
         bool checkModifyDate = false;
-    };
-
-    // What became of one request. `item` is the item as its analysis held it
-    // (the request's own when it is listed nowhere): what Undo puts back.
-    struct MoveOutcome {
-        AnalysisItem item;
-        std::expected<void, TrashError> result;
+        // Its category when it is listed in no analysis (a planned item).
+        std::optional<AnalysisGroup> category = std::nullopt;
     };
 
     // What became of one item of the batch Undo worked on.
@@ -88,11 +84,6 @@ public:
     // A new batch after an Undo keeps the id, so later calls join it.
     QList<MoveOutcome> moveIntoBatch(quint64 batch, const QList<Request> &requests, const ShouldStop &shouldStop = {},
                                      const BeforeEach &beforeEach = {}, const AfterEach &afterEach = {});
-
-    // Whether a refused move means the item is no longer what was analysed
-    // (or planned): it changed, was replaced (by a link, say) or is gone.
-    // Such an item is skipped, as the user would want; anything else failed.
-    [[nodiscard]] static bool isSkip(const TrashError &error);
 
     [[nodiscard]] bool canUndo() const { return !m_batches.isEmpty(); }
     [[nodiscard]] qsizetype batchCount() const { return m_batches.size(); }

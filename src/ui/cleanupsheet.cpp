@@ -47,8 +47,7 @@ constexpr int kProjectPathRole = Qt::UserRole + 1;
 
 QSet<QString> currentPins(Defaults &defaults)
 {
-    const QStringList pins = Pins::current(defaults).pins;
-    return {pins.cbegin(), pins.cend()};
+    return Pins::matchSet(Pins::current(defaults).pins);
 }
 
 // Why a move was skipped, as the end of a sentence.
@@ -632,26 +631,17 @@ void CleanUpSheet::finishMoving()
 {
     m_progressDelay.stop();
     m_progress->hide();
-    const TrashBatchRun::Result result = m_run->result();
+    const MoveOutcomes &result = m_run->result();
+    const MoveTotals &totals = result.totals;
 
-    // The moved ones: every request tried that was neither skipped nor failed.
-    QSet<QUuid> refused;
-    for (const auto &outcome : result.skipped)
-        refused.insert(outcome.item.id);
-    for (const auto &outcome : result.failed)
-        refused.insert(outcome.item.id);
     QList<MovedItem> moved;
     QList<QUuid> movedIds;
-    const qsizetype tried = m_requests.size() - result.notTried;
-    for (qsizetype i = 0; i < tried; ++i) {
-        const TrashService::Request &request = m_requests.at(i);
-        if (refused.contains(request.item.id))
-            continue;
+    for (const MoveOutcome &outcome : result.outcomes) {
         // Every request comes from a row, and so from a category's analysis.
-        if (!request.analysis)
+        if (!outcome.isMoved() || !outcome.category)
             continue;
-        moved.append({request.analysis->group(), request.item});
-        movedIds.append(request.item.id);
+        moved.append({*outcome.category, outcome.item});
+        movedIds.append(outcome.item.id);
     }
     m_selection.removeRows(movedIds);
     m_model->refreshAll();
@@ -664,8 +654,8 @@ void CleanUpSheet::finishMoving()
     }
 
     QStringList headline;
-    if (result.moved > 0) {
-        headline << qtTrId("cleanup.result.moved", int(result.moved)).arg(formatSize(result.movedSize));
+    if (totals.moved > 0) {
+        headline << qtTrId("cleanup.result.moved", int(totals.moved)).arg(formatSize(totals.movedSize));
         headline << localized(QStringLiteral("cleanup.result.space"));
     } else {
         headline << localized(QStringLiteral("cleanup.result.none"));
@@ -673,12 +663,12 @@ void CleanUpSheet::finishMoving()
     if (result.notTried > 0)
         headline << qtTrId("cleanup.result.not_tried", int(result.notTried));
     m_resultLabel->setText(headline.join(QLatin1Char('\n')));
-    for (const auto &outcome : result.skipped)
+    for (const MoveOutcome &outcome : result.ofKind(MoveOutcome::Kind::skipped))
         m_problems->addItem(localized(QStringLiteral("cleanup.result.skipped"))
-                                .arg(outcome.item.displayName, skipReason(outcome.result.error())));
-    for (const auto &outcome : result.failed)
+                                .arg(outcome.item.displayName, skipReason(outcome.reason)));
+    for (const MoveOutcome &outcome : result.ofKind(MoveOutcome::Kind::failed))
         m_problems->addItem(localized(QStringLiteral("cleanup.result.failed"))
-                                .arg(outcome.item.displayName, outcome.result.error().description));
+                                .arg(outcome.item.displayName, outcome.reason.description));
     m_problems->setVisible(m_problems->count() > 0);
     // Heard as well as seen: the headline, and how many items stayed where they were.
     QString announcement = headline.join(QLatin1Char(' '));

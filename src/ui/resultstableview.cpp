@@ -187,13 +187,13 @@ bool ResultsTableView::trashItem(const AnalysisItem &item)
 {
     TrashService unkept;
     TrashService &trash = m_trash ? *m_trash : unkept;
-    const QList<TrashService::MoveOutcome> outcomes = trash.moveBatch({TrashService::Request{&m_analysis, item}});
-    const TrashService::MoveOutcome &moved = outcomes.constFirst();
-    if (!moved.result) {
+    const QList<MoveOutcome> outcomes = trash.moveBatch({TrashService::Request{&m_analysis, item}});
+    const MoveOutcome &moved = outcomes.constFirst();
+    if (!moved.isMoved()) {
         // Reported on standard output only; the list stays as it is and the
         // button can be pressed again.
-        Console::writeLine(moved.result.error().description);
-        Console::writeLine(moved.result.error().fullDescription);
+        Console::writeLine(moved.reason.description);
+        Console::writeLine(moved.reason.fullDescription);
         return false;
     }
     Q_EMIT itemMovedToTrash(moved.item);
