@@ -1,8 +1,10 @@
 // Feeds bytes to the plan reader. Beyond "no crash, no leak, no hang", what
-// it accepts must be a plan it would write itself: writing the document and
+// it accepts names only items where a run lists them, and must be a plan it
+// would write itself (the writer takes it too): writing the document and
 // reading that again gives the same document, and writing that gives the same
 // bytes, so no path, number or date changes on the way through a file.
 
+#include "model/itemplaces.h"
 #include "model/plan.h"
 #include "platform/pathcodec.h"
 
@@ -42,9 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("accepted an item outside the developer folder");
         if (PathCodec::decode(PathCodec::encode(entry.path)) != entry.path)
             fail("accepted a path that has no exact bytes");
+        if (!ItemPlaces::isItemPath(entry.category, QStringView(entry.path).sliced(inside.size())))
+            fail("accepted an item where no analysis lists its category's items");
     }
 
-    const QByteArray written = Plan::write(*plan);
+    const auto encoded = Plan::encode(*plan);
+    if (!encoded) {
+        std::fprintf(stderr, "%s\n", qPrintable(encoded.error()));
+        fail("what was read cannot be written");
+    }
+    const QByteArray written = *encoded;
     const auto again = Plan::read(written);
     if (!again) {
         std::fprintf(stderr, "%s\n", qPrintable(again.error()));

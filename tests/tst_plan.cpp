@@ -69,7 +69,7 @@ private Q_SLOTS:
     {
         const QByteArray folder = "/home/\xff\xfe u/\"Library\"\\Developer";
         const QList<QByteArray> paths = {
-            folder + "/Xcode/DerivedData/caf\xe9-\x80\xc3",           // not UTF-8
+            folder + "/Xcode/Archives/caf\xe9-\x80\xc3",              // not UTF-8
             folder + "/Xcode/DerivedData/caf\xc3\xa9 \xf0\x9f\x98\x80", // UTF-8, four-byte sequence
             folder + "/Xcode/DerivedData/line\nbreak\r\ttab\x01\x7f",
             folder + "/Xcode/DerivedData/quote\"back\\slash\\u00e9",
@@ -77,7 +77,7 @@ private Q_SLOTS:
                 + "/Xcode/DerivedData/\xef\xbb\xbf"
                   "bom",
             folder + "/Xcode/DerivedData/\xed\xb2\x80-encoded-surrogate",
-            folder + "/Archives/2026-12-17/App 17.12.26, 10.00.xcarchive",
+            folder + "/CoreSimulator/Caches/dyld/21A328/com.apple.CoreSimulator.SimRuntime.iOS-17-0.21A328",
         };
         Plan::Document plan{PathCodec::decode(folder), kCreated, {}};
         const quint64 max = std::numeric_limits<quint64>::max();
@@ -144,6 +144,93 @@ private Q_SLOTS:
         const auto read = Plan::read(text);
         QVERIFY2(read, read ? "" : qPrintable(read.error()));
         QCOMPARE(Plan::write(*read), validText());
+    }
+
+    // A plan names only entries where an analysis lists its category's
+    // items: a hand-written plan for a folder above them (the home's
+    // Documents, the whole Xcode folder) or of the wrong category is refused
+    // as a whole, the first such item named.
+    void itemsOnlyWhereTheirCategoryIsListed_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QByteArray>("relative");
+        QTest::addColumn<bool>("accepted");
+        const QList<std::tuple<const char *, const char *, QByteArray, bool>> rows = {
+            {"build folder", "derivedData", "Xcode/DerivedData/App-b", true},
+            {"archive folder of a day", "archives", "Xcode/Archives/2026-12-17", true},
+            {"device support of each platform", "deviceSupport", "Xcode/iOS DeviceSupport/17.0 (21A328)", true},
+            {"device support, macOS", "deviceSupport", "Xcode/macOS DeviceSupport/14.0", true},
+            {"simulator device", "simulators", "CoreSimulator/Devices/6F1E-AB", true},
+            {"preview device", "previews", "Xcode/UserData/Previews/Simulator Devices/A1", true},
+            {"dyld cache", "coreSimulatorCaches", "CoreSimulator/Caches/dyld/21A328/com.apple.x", true},
+            {"the home's Documents", "derivedData", "Documents", false},
+            {"the whole Xcode folder", "archives", "Xcode", false},
+            {"a category folder itself", "derivedData", "Xcode/DerivedData", false},
+            {"an entry inside an item", "archives", "Xcode/Archives/2026-12-17/App.xcarchive", false},
+            {"an item of another category", "archives", "Xcode/DerivedData/App-b", false},
+            {"a platform folder itself", "deviceSupport", "Xcode/iOS DeviceSupport", false},
+            {"a platform no run lists", "deviceSupport", "Xcode/visionOS DeviceSupport/1.0", false},
+            {"a platform in another case", "deviceSupport", "Xcode/ios DeviceSupport/17.0", false},
+            {"a dyld cache folder one level up", "coreSimulatorCaches", "CoreSimulator/Caches/dyld/21A328", false},
+            {"a category never analysed", "iosDeviceSupport", "Xcode/iOS DeviceSupport/17.0", false},
+        };
+        for (const auto &[name, category, relative, accepted] : rows)
+            QTest::newRow(name) << QString::fromLatin1(category) << relative << accepted;
+    }
+    void itemsOnlyWhereTheirCategoryIsListed()
+    {
+        QFETCH(QString, category);
+        QFETCH(QByteArray, relative);
+        QFETCH(bool, accepted);
+        const QByteArray path = "/home/u/Library/Developer/" + relative;
+        QByteArray item = itemText(path);
+        item.replace("\"derivedData\"", "\"" + category.toLatin1() + '"');
+        const auto read = Plan::read(withSecondItem(item));
+        QCOMPARE(bool(read), accepted);
+        if (!accepted) {
+            QVERIFY2(
+                read.error().startsWith(QStringLiteral("item 2 (%1) is not where an analysis lists the items of \"%2\"")
+                                            .arg(QString::fromUtf8(path), category)),
+                qPrintable(read.error()));
+        }
+    }
+
+    // The caps of reading and writing agree: a plan too large to write is
+    // refused when written (so --plan never leaves a file --apply refuses),
+    // and a compact file whose plan would be written back over the cap is
+    // no plan either, though the file itself is within it.
+    void readingAndWritingCapsAgree()
+    {
+        const qsizetype count = Plan::kMaxEntries;
+        const auto document = [&](qsizetype nameLength) {
+            Plan::Document plan{kFolder, kCreated, {}};
+            plan.entries.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) {
+                QByteArray name = QByteArray::number(i);
+                name += QByteArray(nameLength - name.size(), 'n');
+                plan.entries.append(entry("/home/u/Library/Developer/Xcode/DerivedData/" + name, {1, quint64(i) + 1}));
+            }
+            return plan;
+        };
+        // Each character more in every name adds `count` bytes.
+        const qsizetype base = Plan::write(document(10)).size();
+        const Plan::Document plan = document(10 + (Plan::kMaxBytes - base) / count + 1);
+        const QByteArray written = Plan::write(plan);
+        QVERIFY(written.size() > Plan::kMaxBytes);
+
+        const auto encoded = Plan::encode(plan);
+        QVERIFY(!encoded);
+        QVERIFY2(encoded.error().startsWith(
+                     QStringLiteral("it would take %1 bytes, more than the 16 MiB").arg(written.size())),
+                 qPrintable(encoded.error()));
+
+        QByteArray compact = written;
+        compact.replace("\n    ", "").replace("\": ", "\":").replace("\", \"", "\",\"");
+        QVERIFY(compact.size() <= Plan::kMaxBytes);
+        const auto read = Plan::read(compact);
+        QVERIFY(!read);
+        QVERIFY2(read.error().startsWith(QStringLiteral("written out it takes %1 bytes").arg(written.size())),
+                 qPrintable(read.error()));
     }
 
     // Each refused, with its reason, and nothing of it given back.
@@ -241,15 +328,15 @@ private Q_SLOTS:
         QTest::newRow("duplicate path") << replaced(valid, "App-b", "App-a") << "item 2 has the path of an item";
         QTest::newRow("duplicate identity")
             << replaced(valid, "\"inode\": \"3\"", "\"inode\": \"2\"") << "item 2 has the device and inode of an item";
-        QTest::newRow("category of another case")
-            << withSecondItem(replaced(itemText("/home/u/Library/Developer/a"), "\"derivedData\"", "\"DerivedData\""))
-            << "item 2's \"category\" is not a known category";
-        QTest::newRow("category as a number")
-            << withSecondItem(replaced(itemText("/home/u/Library/Developer/a"), "\"derivedData\"", "5"))
-            << "item 2's \"category\" is not a known category";
-        QTest::newRow("date without milliseconds")
-            << withSecondItem(replaced(itemText("/home/u/Library/Developer/a"), "00:00:00.000Z", "00:00:00Z"))
-            << "item 2's \"date\" is not a UTC date with milliseconds";
+        QTest::newRow("category of another case") << withSecondItem(
+            replaced(itemText("/home/u/Library/Developer/Xcode/DerivedData/a"), "\"derivedData\"", "\"DerivedData\""))
+                                                  << "item 2's \"category\" is not a known category";
+        QTest::newRow("category as a number") << withSecondItem(
+            replaced(itemText("/home/u/Library/Developer/Xcode/DerivedData/a"), "\"derivedData\"", "5"))
+                                              << "item 2's \"category\" is not a known category";
+        QTest::newRow("date without milliseconds") << withSecondItem(
+            replaced(itemText("/home/u/Library/Developer/Xcode/DerivedData/a"), "00:00:00.000Z", "00:00:00Z"))
+                                                   << "item 2's \"date\" is not a UTC date with milliseconds";
         // The 64-bit numbers: decimal digits in a string, nothing else.
         const QList<std::pair<QByteArray, QByteArray>> numbers = {{"size", "11"}, {"device", "22"}, {"inode", "33"}};
         const QList<std::pair<const char *, QByteArray>> spoilt = {
@@ -268,13 +355,13 @@ private Q_SLOTS:
             const QByteArray written = "\"" + field + "\": \"" + value + "\"";
             const QString reason = QStringLiteral("item 2's \"%1\" is not a decimal string").arg(field);
             for (const auto &[what, bad] : spoilt) {
-                QTest::addRow("%s %s", field.constData(), what) << withSecondItem(
-                    replaced(itemText("/home/u/Library/Developer/a"), written, "\"" + field + "\": " + bad))
+                QTest::addRow("%s %s", field.constData(), what) << withSecondItem(replaced(
+                    itemText("/home/u/Library/Developer/Xcode/DerivedData/a"), written, "\"" + field + "\": " + bad))
                                                                 << reason;
             }
-            QTest::addRow("no %s", field.constData())
-                << withSecondItem(replaced(itemText("/home/u/Library/Developer/a"), written, "\"other\": " + value))
-                << reason;
+            QTest::addRow("no %s", field.constData()) << withSecondItem(
+                replaced(itemText("/home/u/Library/Developer/Xcode/DerivedData/a"), written, "\"other\": " + value))
+                                                      << reason;
         }
 
         QTest::newRow("too large") << QByteArray(Plan::kMaxBytes + 1, ' ') << "it is larger than 16 MiB";

@@ -5,6 +5,7 @@
 #include "model/analysisruntesting.h"
 #include "model/appdata.h"
 #include "model/iteminspection.h"
+#include "model/itemplaces.h"
 #include "platform/pathcodec.h"
 #include "platform/queues.h"
 
@@ -22,17 +23,6 @@ bool isExistingFolder(const QString &path)
 {
     struct stat st{};
     return ::stat(PathCodec::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-const QStringList &deviceSupportPlatformFolders()
-{
-    static const QStringList names = {
-        QStringLiteral("iOS DeviceSupport"),
-        QStringLiteral("watchOS DeviceSupport"),
-        QStringLiteral("tvOS DeviceSupport"),
-        QStringLiteral("macOS DeviceSupport"),
-    };
-    return names;
 }
 
 // The tests' finishing hook (analysisruntesting.h). Never destroyed: a work
@@ -164,7 +154,7 @@ std::optional<QString> AnalysisRun::queueCategory(Analysis *analysis, const QStr
         break;
     case AnalysisGroup::deviceSupport:
         // The listing above only proves that the folder can be read.
-        for (const QString &platform : deviceSupportPlatformFolders())
+        for (const QString &platform : ItemPlaces::deviceSupportPlatformFolders())
             addInner(FileHelper::listFolder(FileHelper::joinPath(folder, platform), false));
         break;
     default:

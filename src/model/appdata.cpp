@@ -2,6 +2,7 @@
 
 #include "files/filehelper.h"
 #include "model/analysisrun.h"
+#include "model/itemplaces.h"
 #include "model/sizesum.h"
 #include "platform/defaults.h"
 #include "platform/queues.h"
@@ -38,14 +39,11 @@ AppData::~AppData()
 
 QList<CategoryRoot> AppData::categoryRoots() const
 {
-    return {
-        {m_deviceSupport, QStringLiteral("Xcode/")},
-        {m_simulators, QStringLiteral("CoreSimulator/Devices/")},
-        {m_previews, QStringLiteral("Xcode/UserData/Previews/Simulator Devices/")},
-        {m_derivedData, QStringLiteral("Xcode/DerivedData/")},
-        {m_archives, QStringLiteral("Xcode/Archives/")},
-        {m_coreSimulatorCaches, QStringLiteral("CoreSimulator/Caches/dyld/")},
-    };
+    QList<CategoryRoot> roots;
+    for (Analysis *analysis :
+         {m_deviceSupport, m_simulators, m_previews, m_derivedData, m_archives, m_coreSimulatorCaches})
+        roots.append({analysis, ItemPlaces::categoryFolder(analysis->group())});
+    return roots;
 }
 
 quint64 AppData::totalSize() const

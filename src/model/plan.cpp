@@ -1,5 +1,6 @@
 #include "model/plan.h"
 
+#include "model/itemplaces.h"
 #include "model/jsontext.h"
 #include "platform/pathcodec.h"
 
@@ -90,6 +91,14 @@ std::optional<QString> pathProblem(const QString &path, const QString &folder)
     return std::nullopt;
 }
 
+// The part of `path` below the developer folder `folder`, once pathProblem
+// found it inside.
+QStringView relativeBelow(const QString &path, const QString &folder)
+{
+    const QStringView base = withoutTrailingSlashes(folder);
+    return QStringView(path).mid(base.size() + (base == u"/" ? 0 : 1));
+}
+
 QString itemProblem(qsizetype index, const QString &what)
 {
     return QStringLiteral("item %1 %2").arg(QString::number(index + 1), what);
@@ -117,6 +126,12 @@ std::expected<Entry, QString> entryFrom(const QJsonValue &value, qsizetype index
     if (!category)
         return missing("category", "a known category");
     entry.category = *category;
+    // Only what a run could have picked: an entry exactly where the
+    // category's items are listed, never a folder above them or beside them.
+    if (!ItemPlaces::isItemPath(entry.category, relativeBelow(entry.path, folder)))
+        return std::unexpected(
+            itemProblem(index, QStringLiteral("(%1) is not where an analysis lists the items of \"%2\"")
+                                   .arg(entry.path, rawValue(entry.category))));
 
     const auto size = decimalFrom(object.value(QLatin1String("size")));
     if (!size)
@@ -299,7 +314,28 @@ std::expected<Document, QString> read(const QByteArray &bytes)
         identities.insert(identity);
         plan.entries.append(std::move(*entry));
     }
+    // A compact file may hold a plan whose own form is larger: such a plan
+    // could be read here but never written again, so it is none.
+    if (const qsizetype written = write(plan).size(); written > kMaxBytes)
+        return fail(QStringLiteral("written out it takes %1 bytes, more than the %2 MiB a plan may hold")
+                        .arg(QString::number(written), QString::number(kMaxBytes / (1024 * 1024))));
     return plan;
+}
+
+std::expected<QByteArray, QString> encode(const Document &plan)
+{
+    if (plan.entries.size() > kMaxEntries)
+        return std::unexpected(QStringLiteral("it would hold %1 items, more than the %2 a plan may hold")
+                                   .arg(QString::number(plan.entries.size()), QString::number(kMaxEntries)));
+    QByteArray bytes = write(plan);
+    if (bytes.size() > kMaxBytes)
+        return std::unexpected(QStringLiteral("it would take %1 bytes, more than the %2 MiB a plan may hold")
+                                   .arg(QString::number(bytes.size()), QString::number(kMaxBytes / (1024 * 1024))));
+    // Whatever else reading refuses: a plan is written only when it can be applied.
+    const auto again = read(bytes);
+    if (!again)
+        return std::unexpected(QStringLiteral("it could not be applied: %1").arg(again.error()));
+    return bytes;
 }
 
 std::expected<void, QString> checkApplicable(const Document &plan, const QDateTime &now, std::chrono::seconds maxAge,

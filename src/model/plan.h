@@ -67,10 +67,19 @@ struct Document {
 // same; dates must be valid and within the years 1 to 9999.
 [[nodiscard]] QByteArray write(const Document &plan);
 
+// The file's bytes for `plan`, or why it can be no plan: more than
+// kMaxEntries items or kMaxBytes bytes, or anything read() would refuse (an
+// item not where its category's items are listed, say). So a plan written is
+// a plan that --apply takes. The reason is a phrase that follows "the plan is
+// not written: ".
+[[nodiscard]] std::expected<QByteArray, QString> encode(const Document &plan);
+
 // The plan in `bytes`, or why they are none: not JSON, another format or
 // version, a missing or mistyped field, a path that is not inside the
-// developer folder or that names it, an entry that is there twice (by path
-// or identity), more than kMaxBytes or kMaxEntries. The reason is a phrase
+// developer folder or that names it, or that is not exactly where the
+// items of its category are listed (ItemPlaces), an entry that is there
+// twice (by path or identity), more than kMaxBytes or kMaxEntries, or a plan
+// whose written form would be larger than kMaxBytes. The reason is a phrase
 // that follows the file's name ("... is no plan that can be used: <reason>").
 [[nodiscard]] std::expected<Document, QString> read(const QByteArray &bytes);
 
