@@ -869,6 +869,59 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(derived + "New-3/f") && QFile::exists(derived + "Later-4/f"));
     }
 
+    // Another folder exchanged into the item's place just before the move
+    // (as a build tool replacing a folder in place does): the move takes it,
+    // finds it is not the object checked, puts it back, and the item is
+    // skipped as changed. Nothing moves, both folders are where the exchange
+    // left them, and the summary line and the status say so.
+    void exchangeJustBeforeTheMove_data()
+    {
+        QTest::addColumn<bool>("planned");
+        QTest::newRow("--trash") << false;
+        QTest::newRow("--apply") << true;
+    }
+    void exchangeJustBeforeTheMove()
+    {
+        QFETCH(bool, planned);
+        const QString preload = qEnvironmentVariable("BRUSHWICK_SIGNAL_PRELOAD");
+        if (preload.isEmpty())
+            QSKIP("BRUSHWICK_SIGNAL_PRELOAD names the preloaded library; run this test through CTest");
+        QTemporaryDir dir;
+        const QString developer = dir.filePath("Dev");
+        const QString item = developer + "/Xcode/DerivedData/Old-1";
+        const QString other = dir.filePath("Unplanned");
+        Fixture::writeFile(item + "/f", QByteArray("planned"));
+        Fixture::writeFile(other + "/f", QByteArray("unplanned"));
+        setAge(item, 40);
+        const QString home = freshHome();
+        const QString plan = dir.filePath("p.json");
+        QStringList arguments{"--older-than", "30", "--trash", developer};
+        if (planned) {
+            QCOMPARE(run({"--older-than", "30", "--plan", plan, developer}, home).exitCode, 0);
+            arguments = QStringList{"--apply", plan};
+        }
+        const Result r = run(arguments, home, {}, [&](QProcess &, QProcessEnvironment &env) {
+            env.insert("LD_PRELOAD", preload);
+            env.insert("BRUSHWICK_EXCHANGE_ON_RENAME", "1");
+            env.insert("BRUSHWICK_EXCHANGE_A", item);
+            env.insert("BRUSHWICK_EXCHANGE_B", other);
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        });
+        QCOMPARE(r.exitCode, 5);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains(QStringLiteral("brushwick-report: skipped, no longer as %1: The item \u201c%2\u201d "
+                                             "couldn\u2019t be moved to the Trash: it changed since it was analysed.\n")
+                                  .arg(planned ? "planned" : "analysed", item)),
+                 qPrintable(err));
+        QVERIFY2(err.endsWith("brushwick-report: summary: moved 0 items (0B), skipped 1, failed 0\n"), qPrintable(err));
+        QVERIFY(!err.contains("brushwick-report: moved to the Trash:"));
+        QCOMPARE(Fixture::readBytes((item + "/f").toUtf8()), QByteArray("unplanned"));
+        QCOMPARE(Fixture::readBytes((other + "/f").toUtf8()), QByteArray("planned"));
+        const QDir trash(home + "/.local/share/Trash");
+        QCOMPARE(QDir(trash.filePath("files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(trash.filePath("info")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // A plan goes only where a file or nothing stands: a folder of that name
     // stays as it is, and the exit status says the plan was not written.
     void planNotWrittenOverAFolder()
@@ -896,6 +949,10 @@ private Q_SLOTS:
         QTest::newRow("another version") << "version" << QStringList{} << "is no plan that can be used";
         QTest::newRow("a path escaping the folder") << "escape" << QStringList{} << "is no plan that can be used";
         QTest::newRow("a duplicate entry") << "duplicate" << QStringList{} << "is no plan that can be used";
+        QTest::newRow("the whole Xcode folder")
+            << "above" << QStringList{} << "/Xcode) is not where an analysis lists the items of \"derivedData\"";
+        QTest::newRow("a folder that is no developer folder")
+            << "not developer" << QStringList{} << "is not a developer folder: it holds no folder \"Xcode\"";
         QTest::newRow("too old") << "age" << QStringList{} << "cannot be applied: it was made at";
         QTest::newRow("old, but allowed") << "age" << QStringList{"--max-plan-age", "31"} << "";
         QTest::newRow("another folder") << "" << QStringList{"OTHER"} << "it was made for another developer folder";
@@ -923,6 +980,11 @@ private Q_SLOTS:
             text.replace("\"version\": 1", "\"version\": 2");
         } else if (edit == "escape") {
             text.replace("Xcode/DerivedData/Old-1", "Xcode/../../Outside");
+        } else if (edit == "above") {
+            text.replace("Xcode/DerivedData/Old-1", "Xcode");
+        } else if (edit == "not developer") {
+            Fixture::writeFile(dir.filePath("NoXcode/Xcode-not/DerivedData/Old-1/f"), 1);
+            text.replace("/Dev", "/NoXcode");
         } else if (edit == "duplicate") {
             const qsizetype start = text.indexOf("{\"path\"");
             const qsizetype end = text.indexOf('}', start) + 1;
@@ -1392,6 +1454,51 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QCOMPARE(QJsonDocument::fromJson(r.out).object().value("trashed").toArray(), QJsonArray{kept});
         QVERIFY(!QFile::exists(kept));
+    }
+
+    // The pins are read where everything else is found: a relative
+    // XDG_CONFIG_HOME counts as unset (not as a folder below the working
+    // folder), and a pin typed composed keeps the folder whose name is
+    // stored decomposed. Either way the pinned folder stays.
+    void pinsHoldWhereverTheyAreTyped_data()
+    {
+        QTest::addColumn<QString>("configHome"); // empty: unset
+        QTest::addColumn<QString>("typed");      // the pin as typed
+        QTest::addColumn<QString>("onDisk");     // the folder's name as stored
+        const QString composed = QStringLiteral("Caf\u00e9");
+        const QString decomposed = QStringLiteral("Cafe\u0301");
+        QTest::newRow("relative XDG_CONFIG_HOME") << "rel" << "Kept" << "Kept";
+        QTest::newRow("typed composed, stored decomposed") << "" << composed << decomposed;
+        QTest::newRow("typed decomposed, stored composed") << "" << decomposed << composed;
+    }
+    void pinsHoldWhereverTheyAreTyped()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, typed);
+        QFETCH(QString, onDisk);
+        const QString developer = m_dir.filePath(QStringLiteral("TypedDev%1").arg(QTest::currentDataTag()));
+        const QString kept = developer + "/Xcode/Archives/" + onDisk;
+        const QString other = developer + "/Xcode/Archives/Other";
+        Fixture::writeFile(kept + "/A.xcarchive/f", 100);
+        Fixture::writeFile(other + "/B.xcarchive/f", 100);
+        const QString home = freshHome();
+        // The pin goes to the home's settings, as the application keeps them.
+        Result r = run({"--pin", developer + "/Xcode/Archives/" + typed, developer}, home);
+        QCOMPARE(r.exitCode, 0);
+        const auto withConfigHome = [&](QProcess &, QProcessEnvironment &env) {
+            if (configHome.isEmpty())
+                return;
+            env.insert("XDG_CONFIG_HOME", configHome);
+            // What a reading relative to the working folder would find: no pins.
+            Fixture::writeFile(m_dir.filePath(configHome + "/Brushwick/defaults.json"), QByteArray("{}"));
+        };
+        r = run({"--category", "archives", "--print0", developer}, home, {}, withConfigHome);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, other.toUtf8() + '\0');
+        r = run({"--json", "--category", "archives", "--trash", developer}, home, {}, withConfigHome);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("trashed").toArray(), QJsonArray{other});
+        QVERIFY(QFile::exists(kept + "/A.xcarchive/f"));
     }
 
     // User defaults that cannot be read or written: the pins stay as they

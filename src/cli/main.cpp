@@ -43,7 +43,7 @@ constexpr int kExitOutputFailed = 1;
 constexpr int kExitWrongArguments = 2;
 constexpr int kExitTrashFailed = 3;
 constexpr int kExitDefaultsFailed = 4;
-constexpr int kExitPlanSkipped = 5;
+constexpr int kExitSkipped = 5;
 
 void writeError(const QString &line)
 {
@@ -271,7 +271,7 @@ bool isTerminal(int fd)
 // SIGTERM and SIGHUP end the moves between two of them. Returns the signal
 // that stopped them, or 0.
 int moveAsOneBatch(const QList<TrashService::Request> &requests, bool showProgress, bool planned,
-                   ReportWriter::TrashOutcome &outcome)
+                   MoveOutcomes &outcomes)
 {
     const StopSignalsHeld held;
     int stopSignal = 0;
@@ -287,28 +287,64 @@ int moveAsOneBatch(const QList<TrashService::Request> &requests, bool showProgre
             std::fflush(stderr);
             progressShown = true;
         },
-        [&](qsizetype index, const TrashService::MoveOutcome &moved) {
+        [&](qsizetype index, const MoveOutcome &outcome) {
             if (progressShown) {
                 std::fputs("\r\033[K", stderr);
                 std::fflush(stderr);
                 progressShown = false;
             }
-            const AnalysisItem &item = requests[index].item;
-            if (moved.result) {
-                outcome.moved.append(item);
-                writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(item.path)));
-            } else if (planned && TrashService::isSkip(moved.result.error())) {
-                // No longer the object that was planned: left as it is, as the plan's maker would want.
-                outcome.skipped.append({item, moved.result.error().description});
-                writeError(QStringLiteral("skipped, no longer as planned: %1")
-                               .arg(ReportWriter::printable(moved.result.error().description)));
-            } else {
-                outcome.failed.append({item, moved.result.error().description});
+            // The request's own path: the one the user's selection or plan named.
+            MoveOutcome kept = outcome;
+            kept.item.path = requests[index].item.path;
+            switch (kept.kind) {
+            case MoveOutcome::Kind::moved:
+                writeError(QStringLiteral("moved to the Trash: %1").arg(ReportWriter::printable(kept.item.path)));
+                break;
+            case MoveOutcome::Kind::skipped:
+                // No longer the object that was looked at: left as it is, as the user would want.
+                writeError(QStringLiteral("skipped, no longer as %1: %2")
+                               .arg(planned ? QStringLiteral("planned") : QStringLiteral("analysed"),
+                                    ReportWriter::printable(kept.reason.description)));
+                break;
+            case MoveOutcome::Kind::failed:
                 // The sentence names the item and the reason.
-                writeError(ReportWriter::printable(moved.result.error().description));
+                writeError(ReportWriter::printable(kept.reason.description));
+                break;
             }
+            outcomes.append(std::move(kept));
         });
+    outcomes.stopped = stopSignal != 0 || StopSignalsHeld::received() != 0;
+    outcomes.notTried = requests.size() - outcomes.totals.tried();
     return stopSignal != 0 ? stopSignal : StopSignalsHeld::received();
+}
+
+// The last line of a run that moves: what became of the items, in one line
+// that a log can keep.
+void writeSummary(const MoveOutcomes &outcomes)
+{
+    const MoveTotals &totals = outcomes.totals;
+    if (totals.tried() == 0 && outcomes.notTried == 0) {
+        writeError(QStringLiteral("summary: nothing selected, nothing moved"));
+        return;
+    }
+    QString line =
+        QStringLiteral("summary: moved %1 %2 (%3), skipped %4, failed %5")
+            .arg(QString::number(totals.moved), totals.moved == 1 ? QStringLiteral("item") : QStringLiteral("items"),
+                 formatSize(totals.movedSize), QString::number(totals.skipped), QString::number(totals.failed));
+    if (outcomes.notTried > 0)
+        line += QStringLiteral(", not tried %1").arg(outcomes.notTried);
+    writeError(line);
+}
+
+// The exit status of a run that moved items: a failed move wins, then
+// output that could not be written (or a listing that failed), then a skip.
+int movedStatus(const MoveOutcomes &outcomes, bool written, bool listingFailed)
+{
+    if (outcomes.totals.failed > 0)
+        return kExitTrashFailed;
+    if (!written || listingFailed)
+        return kExitOutputFailed;
+    return outcomes.totals.skipped > 0 ? kExitSkipped : kExitCompleted;
 }
 
 // The pins as a set, or nothing (after saying why) when moving now could take
@@ -316,12 +352,17 @@ int moveAsOneBatch(const QList<TrashService::Request> &requests, bool showProgre
 std::optional<QSet<QString>> pinsForMoving(const Defaults &defaults)
 {
     const Pins::Decoded pins = Pins::read(defaults);
+    if (defaults.filePath().isEmpty()) {
+        // No home: where the pins would be kept cannot be known.
+        writeError(QStringLiteral("nothing is moved: %1").arg(ReportWriter::printable(defaults.error())));
+        return std::nullopt;
+    }
     if (defaults.isDamaged() || pins.damaged) {
         writeError(QStringLiteral("nothing is moved: the pins in %1 cannot all be read")
                        .arg(ReportWriter::printable(defaults.filePath())));
         return std::nullopt;
     }
-    return QSet<QString>(pins.pins.cbegin(), pins.pins.cend());
+    return Pins::matchSet(pins.pins);
 }
 
 // --apply: moves exactly the items of a plan file, each only if it is still
@@ -354,6 +395,13 @@ int runApply(const ReportOptions &options, const Defaults &defaults, bool showPr
         writeError(ReportWriter::printable(plan->developerFolder) + QLatin1Char(' ') + *problem);
         return kExitWrongArguments;
     }
+    // As for every other run: only a developer folder, never the home folder
+    // or any other a plan file names.
+    if (!FileHelper::isDeveloperFolder(plan->developerFolder)) {
+        writeError(QStringLiteral("%1 cannot be applied: %2 is not a developer folder: it holds no folder \"Xcode\"")
+                       .arg(shown, ReportWriter::printable(plan->developerFolder)));
+        return kExitWrongArguments;
+    }
     const auto pins = pinsForMoving(defaults);
     if (!pins)
         return kExitDefaultsFailed;
@@ -365,23 +413,21 @@ int runApply(const ReportOptions &options, const Defaults &defaults, bool showPr
         const AnalysisItem item = Plan::itemFor(entry, plan->developerFolder);
         // Pinned since the plan was made: the pin wins.
         if (Pins::isPinned(*pins, item)) {
-            applied.trash.skipped.append({item, QStringLiteral("it is pinned")});
+            applied.trash.append(MoveOutcome::skipped(item, entry.category,
+                                                      trashError(item.path, EPERM, QStringLiteral("it is pinned"))));
             writeError(QStringLiteral("skipped, it is pinned: %1").arg(ReportWriter::printable(item.path)));
             continue;
         }
-        requests.append({nullptr, item, true});
+        requests.append({nullptr, item, true, entry.category});
     }
     const int stopSignal = moveAsOneBatch(requests, showProgress, true, applied.trash);
     const bool written = writeOut(options.json ? ReportWriter::json(applied) : ReportWriter::text(applied));
+    writeSummary(applied.trash);
     if (stopSignal != 0) {
         writeError(QStringLiteral("stopped by signal %1 before the remaining moves").arg(stopSignal));
         endBySignal(stopSignal);
     }
-    if (!applied.trash.failed.isEmpty())
-        return kExitTrashFailed;
-    if (!written)
-        return kExitOutputFailed;
-    return applied.trash.skipped.isEmpty() ? kExitCompleted : kExitPlanSkipped;
+    return movedStatus(applied.trash, written, false);
 }
 
 // --plan: writes the selection to the plan file. Items that could never be
@@ -399,7 +445,14 @@ bool writePlan(const QString &file, const QString &folder, const QList<Selection
             writeError(QStringLiteral("not in the plan, as it could not be looked at: %1")
                            .arg(ReportWriter::printable(entry.item.path)));
     }
-    const auto written = PlanFile::write(file, Plan::write(plan));
+    // Refused here, before anything is written, when --apply would refuse it.
+    const auto bytes = Plan::encode(plan);
+    if (!bytes) {
+        writeError(QStringLiteral("the plan is not written to %1: %2; narrow the selection")
+                       .arg(ReportWriter::printable(file), ReportWriter::printable(bytes.error())));
+        return false;
+    }
+    const auto written = PlanFile::write(file, *bytes);
     if (!written) {
         writeError(ReportWriter::printable(file) + QLatin1Char(' ') + written.error());
         return false;
@@ -469,7 +522,7 @@ int main(int argc, char *argv[])
         if (pins.damaged)
             writeError(QStringLiteral("the pins in %1 are damaged; only those that can be read are honoured")
                            .arg(ReportWriter::printable(defaults.filePath())));
-        options.filter.pins = QSet<QString>(pins.pins.cbegin(), pins.pins.cend());
+        options.filter.pins = Pins::matchSet(pins.pins);
     }
     if (const auto problem = folderProblem(folder)) {
         writeError(ReportWriter::printable(folder) + QLatin1Char(' ') + *problem);
@@ -537,9 +590,9 @@ int main(int argc, char *argv[])
         requests.reserve(selected.size());
         for (const Selection::Entry &entry : selected)
             requests.append({entry.analysis, entry.item});
-        ReportWriter::TrashOutcome outcome;
-        stopSignal = moveAsOneBatch(requests, showProgress, false, outcome);
-        extras.trash = std::move(outcome);
+        MoveOutcomes outcomes;
+        stopSignal = moveAsOneBatch(requests, showProgress, false, outcomes);
+        extras.trash = std::move(outcomes);
     }
     // What is selected now, after any moves.
     QList<Selection::Entry> selected = Selection::select(data, options.filter, now);
@@ -565,12 +618,14 @@ int main(int argc, char *argv[])
             writeOut(options.json ? ReportWriter::json(data, folder, extras) : ReportWriter::text(data, folder, extras))
             && written;
     }
+    if (extras.trash)
+        writeSummary(*extras.trash);
     if (stopSignal != 0) {
         writeError(QStringLiteral("stopped by signal %1 before the remaining moves").arg(stopSignal));
         endBySignal(stopSignal);
     }
-    if (extras.trash && !extras.trash->failed.isEmpty())
-        return kExitTrashFailed;
+    if (extras.trash)
+        return movedStatus(*extras.trash, written, data.lastError().has_value());
     if (!written)
         return kExitOutputFailed;
     return data.lastError() ? kExitListingFailed : kExitCompleted;

@@ -67,7 +67,7 @@ While it runs and standard error is a terminal, a progress line on standard
 error shows the items analysed of those found and the bytes counted so far.
 
 Exit status:
-  0  the run completed (and every selected item was moved, with --trash)
+  0  the run completed (and every item was moved, with --trash or --apply)
   1  a category folder could not be listed (the output is still printed,
      with the error)
   2  the arguments are wrong, or the folder does not exist, is not a folder,
@@ -79,9 +79,9 @@ Exit status:
      --pins, --trash or --apply), or the pins in them are damaged (with
      --pin, --unpin, --trash or --apply): the pins stay as they were, and
      nothing is listed or moved
-  5  with --apply: every item was moved or skipped, and at least one was
-     skipped because it is no longer the object that was planned (changed,
-     replaced, moved away or pinned since); it stays where it is
+  5  with --trash or --apply: nothing failed, and at least one item was
+     skipped because it is no longer the object that was analysed or
+     planned (changed, replaced, gone, or pinned since); it stays where it is
 )";
 
 Parsed failure(const QString &message)
