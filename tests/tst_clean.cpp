@@ -3,7 +3,7 @@
 // arguments: every rule line is one run, in order; words reach the report
 // exactly as written, never through a shell; a wrong line does not stop the
 // others; the exit status is the highest a run gave; the user's rules win
-// over the shipped ones.
+// over the shipped ones, and only a regular file is read.
 
 #include "support/fixture.h"
 
@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using Runs = QList<QStringList>;
 
@@ -38,6 +39,10 @@ printf '%s\t' "$@" >>"$BRUSHWICK_TEST_LOG"
 printf '\n' >>"$BRUSHWICK_TEST_LOG"
 exit "$status"
 )";
+
+// Long enough for a slow machine; a program that reads a FIFO or an endless
+// file never ends, and fails the test rather than hanging it.
+constexpr int kRunTimeoutMs = 20000;
 
 } // namespace
 
@@ -94,10 +99,16 @@ class TestClean : public QObject
         process.start(program, {});
         process.closeWriteChannel();
         Result result;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        if (!process.waitForFinished(kRunTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            result.output = process.readAll() + "\n(did not end within the time allowed)";
+            return result;
+        }
+        result.output = process.readAll();
+        if (process.exitStatus() != QProcess::NormalExit)
             return result;
         result.exitCode = process.exitCode();
-        result.output = process.readAll();
         const QString recorded = QString::fromUtf8(Fixture::readBytes(Fixture::bytesOf(log)));
         for (const QString &line : recorded.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             QStringList words = line.split(QLatin1Char('\t'));
@@ -224,6 +235,52 @@ private Q_SLOTS:
         const Runs expected =
             rule.isEmpty() ? Runs{} : Runs{{QStringLiteral("--trash"), QStringLiteral("--older-than"), rule}};
         QCOMPARE(result.runs, expected);
+    }
+
+    // The user's rules file as something that is not a file to read: a
+    // FIFO would leave the program waiting for a writer, a device reading
+    // forever. It says so and runs nothing, neither the user's rules nor the
+    // shipped ones in their place.
+    void readsOnlyARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("/dev/zero");
+        QTest::newRow("a link to a FIFO") << QStringLiteral("link to fifo");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a link to nowhere") << QStringLiteral("nowhere");
+    }
+
+    void readsOnlyARegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString rules = dir.filePath(QStringLiteral("home/.config/Brushwick/clean.conf"));
+        Fixture::makeDir(dir.filePath(QStringLiteral("home/.config/Brushwick")));
+        const QByteArray fifo = Fixture::bytesOf(dir.filePath(QStringLiteral("fifo")));
+        if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(Fixture::bytesOf(rules).constData(), 0600), 0);
+        } else if (kind == QStringLiteral("link to fifo")) {
+            QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+            QVERIFY(QFile::link(QString::fromUtf8(fifo), rules));
+        } else if (kind == QStringLiteral("folder")) {
+            Fixture::makeDir(rules);
+        } else if (kind == QStringLiteral("nowhere")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), rules));
+        } else {
+            QVERIFY(QFile::link(kind, rules));
+        }
+        const QString defaults = path(QStringLiteral("share/clean.conf"));
+        Fixture::writeFile(defaults, QByteArray("--stale\n"));
+        const QString program = makeProgram(defaults);
+        QVERIFY(!program.isEmpty());
+
+        const Result result = run(program, {QStringLiteral("HOME=") + dir.filePath(QStringLiteral("home"))});
+        QVERIFY2(result.exitCode == 2, result.output.constData());
+        QCOMPARE(result.runs, Runs{});
+        QVERIFY2(result.output.contains("cannot read the rules in " + Fixture::bytesOf(rules)),
+                 result.output.constData());
     }
 
     // The rules shipped: what the README and the manual page promise, each
