@@ -2,8 +2,10 @@
 // template with a stand-in for brushwick-report that records each run's
 // arguments: every rule line is one run, in order; words reach the report
 // exactly as written, never through a shell; a wrong line does not stop the
-// others; the exit status is the highest a run gave; the user's rules win
-// over the shipped ones, and only a regular file is read.
+// others; the exit status is the worst a run gave; the user's rules win
+// over the shipped ones, and only a regular file is read. What it logs: a
+// short line per rule, the report's errors, with priorities for the
+// journal; and a stop lets the run under way end and be logged.
 
 #include "support/fixture.h"
 
@@ -11,7 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Runs = QList<QStringList>;
 
@@ -23,20 +27,58 @@ QString sourceFile(const QString &relative)
 }
 
 // Records its arguments, one run a line, words separated by tabs (a rule
-// line cannot hold one). A word "exit=N" makes it exit with N, "exit=TERM"
-// die by SIGTERM. It reads standard input to its end, so a program that
-// left it on the rules file would lose the lines after.
+// line cannot hold one). It reads standard input to its end, so a program
+// that left it on the rules file would lose the lines after. It prints a
+// listing on standard output and, on standard error, what the words ask for,
+// as the report words it: "moved=N" items moved, "skip" one skipped,
+// "fail" one that failed, "error" a wrong argument, then "summary" its
+// summary or "nothing" the one of a run that selected nothing. "exit=N"
+// makes it exit with N, "exit=TERM" die by SIGTERM. "stop" makes it wait for
+// SIGHUP, SIGINT or SIGTERM, then move one more item, print its summary and
+// end by that signal, as the report does when stopped in the middle.
 const char kStandIn[] = R"(#!/bin/sh
 status=0
+moved=0
+skipped=0
+failed=0
+cat >/dev/null
+printf '%s\t' "$@" >>"$BRUSHWICK_TEST_LOG"
+printf '\n' >>"$BRUSHWICK_TEST_LOG"
+echo "Developer folder: /dev/x"
 for word; do
     case $word in
+    moved=*)
+        while [ "$moved" -lt "${word#moved=}" ]; do
+            moved=$((moved + 1))
+            echo "brushwick-report: moved to the Trash: /dev/x/Xcode/DerivedData/P$moved" >&2
+        done ;;
+    skip)
+        skipped=$((skipped + 1))
+        echo "brushwick-report: skipped, no longer as analysed: The item “/dev/x/Xcode/Archives/A” changed since it was analysed." >&2 ;;
+    fail)
+        failed=$((failed + 1))
+        echo "brushwick-report: The item “/dev/x/Xcode/Archives/B” couldn’t be moved to the Trash: Permission denied." >&2 ;;
+    error) echo 'brushwick-report: unknown category "x"' >&2 ;;
+    summary) echo "brushwick-report: summary: moved $moved items (${moved}K), skipped $skipped, failed $failed" >&2 ;;
+    nothing) echo "brushwick-report: summary: nothing selected, nothing moved" >&2 ;;
+    stop)
+        for signal in HUP INT TERM; do
+            trap "stopped=$signal" $signal
+        done
+        : >"$BRUSHWICK_TEST_LOG.waiting"
+        while [ -z "${stopped-}" ]; do
+            sleep 10 >/dev/null 2>&1 &
+            wait $!
+        done
+        kill $! 2>/dev/null
+        echo "brushwick-report: moved to the Trash: /dev/x/Xcode/DerivedData/Last" >&2
+        echo "brushwick-report: summary: moved 1 item (1K), skipped 0, failed 0" >&2
+        trap - $stopped
+        kill -s $stopped $$ ;;
     exit=TERM) kill -TERM $$ ;;
     exit=*) status=${word#exit=} ;;
     esac
 done
-cat >/dev/null
-printf '%s\t' "$@" >>"$BRUSHWICK_TEST_LOG"
-printf '\n' >>"$BRUSHWICK_TEST_LOG"
 exit "$status"
 )";
 
@@ -71,51 +113,94 @@ class TestClean : public QObject
         return program;
     }
 
+    // The program with the shipped rules being `rules`.
+    QString makeProgramWithRules(const QByteArray &rules)
+    {
+        const QString defaults = path(QStringLiteral("share/clean.conf"));
+        Fixture::writeFile(defaults, rules);
+        return makeProgram(defaults);
+    }
+
     struct Result {
         int exitCode = -1;
         Runs runs;
         QByteArray output;
     };
 
-    // Runs the program in a working folder with files in it, so that a
-    // word globbed would change, and with `environment` on top of ours.
-    Result run(const QString &program, const QStringList &environment, const QStringList &unset = {})
+    // What the output goes to, as journald's stream would be named to the
+    // program in JOURNAL_STREAM: "device:inode".
+    static QByteArray streamName(const QString &file)
+    {
+        struct stat status{};
+        if (::stat(Fixture::bytesOf(file).constData(), &status) != 0)
+            return {};
+        return QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino));
+    }
+
+    enum class Stream { none, journal, other };
+
+    // Starts the program in a working folder with files in it, so that a
+    // word globbed would change, with `environment` on top of ours, in a
+    // process group of its own (as a service's cgroup is stopped as one),
+    // both outputs to one file. With Stream::journal that file is named as
+    // the journal's stream; with Stream::other another file is.
+    void start(QProcess &process, const QString &program, const QStringList &environment, Stream stream = Stream::none)
     {
         const QString log = path(QStringLiteral("runs.log"));
         QFile::remove(log);
+        QFile::remove(log + QStringLiteral(".waiting"));
         Fixture::writeFile(log, QByteArray());
+        const QString output = path(QStringLiteral("output.log"));
+        Fixture::writeFile(output, QByteArray());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("JOURNAL_STREAM"));
         env.insert(QStringLiteral("BRUSHWICK_TEST_LOG"), log);
+        if (stream != Stream::none)
+            env.insert(QStringLiteral("JOURNAL_STREAM"),
+                       QString::fromLatin1(streamName(stream == Stream::journal ? output : log)));
         for (const QString &setting : environment)
             env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-        for (const QString &name : unset)
-            env.remove(name);
-        QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(path(QStringLiteral("work")));
         process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(output);
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start(program, {});
-        process.closeWriteChannel();
+    }
+
+    Result finish(QProcess &process)
+    {
         Result result;
-        if (!process.waitForFinished(kRunTimeoutMs)) {
-            process.kill();
+        const bool ended = process.waitForFinished(kRunTimeoutMs);
+        if (!ended) {
+            ::kill(-pid_t(process.processId()), SIGKILL);
             process.waitForFinished();
-            result.output = process.readAll() + "\n(did not end within the time allowed)";
+        }
+        result.output = Fixture::readBytes(Fixture::bytesOf(path(QStringLiteral("output.log"))));
+        if (!ended) {
+            result.output += "\n(did not end within the time allowed)";
             return result;
         }
-        result.output = process.readAll();
         if (process.exitStatus() != QProcess::NormalExit)
             return result;
         result.exitCode = process.exitCode();
-        const QString recorded = QString::fromUtf8(Fixture::readBytes(Fixture::bytesOf(log)));
+        const QString recorded =
+            QString::fromUtf8(Fixture::readBytes(Fixture::bytesOf(path(QStringLiteral("runs.log")))));
         for (const QString &line : recorded.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             QStringList words = line.split(QLatin1Char('\t'));
             words.removeLast(); // after the last word's tab
             result.runs << words;
         }
         return result;
+    }
+
+    Result run(const QString &program, const QStringList &environment, Stream stream = Stream::none)
+    {
+        QProcess process;
+        start(process, program, environment, stream);
+        return finish(process);
     }
 
 private Q_SLOTS:
@@ -159,6 +244,24 @@ private Q_SLOTS:
                     {t, QStringLiteral("--stale"), QStringLiteral("exit=1")},
                     {t, QStringLiteral("--older-than"), QStringLiteral("9")}}
             << 3;
+        // Items skipped because they changed (5) rank below every failure,
+        // before or after it, and above a clean run.
+        QTest::newRow("skipped items below a failure after them")
+            << QByteArray("--stale exit=5\n--stale exit=1\n")
+            << Runs{{t, QStringLiteral("--stale"), QStringLiteral("exit=5")},
+                    {t, QStringLiteral("--stale"), QStringLiteral("exit=1")}}
+            << 1;
+        QTest::newRow("skipped items below a failure before them")
+            << QByteArray("--stale exit=4\n--stale exit=5\n")
+            << Runs{{t, QStringLiteral("--stale"), QStringLiteral("exit=4")},
+                    {t, QStringLiteral("--stale"), QStringLiteral("exit=5")}}
+            << 4;
+        QTest::newRow("skipped items above clean runs")
+            << QByteArray("--stale\n--stale exit=5\n--stale\n")
+            << Runs{{t, QStringLiteral("--stale")},
+                    {t, QStringLiteral("--stale"), QStringLiteral("exit=5")},
+                    {t, QStringLiteral("--stale")}}
+            << 5;
         QTest::newRow("refused options") << QByteArray(
             "--stale --print0\n--apply=plan.json --stale\n--pin /x\n--unpin\n--plan p\n--older-than 3\n")
                                          << Runs{{t, QStringLiteral("--older-than"), QStringLiteral("3")}} << 2;
@@ -169,8 +272,11 @@ private Q_SLOTS:
                      QStringLiteral("$(touch${IFS}pwned)"), QStringLiteral("`touch${IFS}pwned`"),
                      QStringLiteral(";x|y&&z")}}
             << 0;
-        QTest::newRow("a run ended by a signal ends it") << QByteArray("--stale\n--older-than 1 exit=TERM\n--stale\n")
-                                                         << Runs{{t, QStringLiteral("--stale")}} << 128 + 15;
+        QTest::newRow("a run ended by a signal ends it")
+            << QByteArray("--stale\n--older-than 1 exit=TERM\n--stale\n")
+            << Runs{{t, QStringLiteral("--stale")},
+                    {t, QStringLiteral("--older-than"), QStringLiteral("1"), QStringLiteral("exit=TERM")}}
+            << 128 + 15;
     }
 
     void runsEachRuleLine()
@@ -178,9 +284,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, rules);
         QFETCH(Runs, runs);
         QFETCH(int, exitCode);
-        const QString defaults = path(QStringLiteral("share/clean.conf"));
-        Fixture::writeFile(defaults, rules);
-        const QString program = makeProgram(defaults);
+        const QString program = makeProgramWithRules(rules);
         QVERIFY(!program.isEmpty());
 
         const Result result = run(program, {});
@@ -271,15 +375,128 @@ private Q_SLOTS:
         } else {
             QVERIFY(QFile::link(kind, rules));
         }
-        const QString defaults = path(QStringLiteral("share/clean.conf"));
-        Fixture::writeFile(defaults, QByteArray("--stale\n"));
-        const QString program = makeProgram(defaults);
+        const QString program = makeProgramWithRules("--stale\n");
         QVERIFY(!program.isEmpty());
 
         const Result result = run(program, {QStringLiteral("HOME=") + dir.filePath(QStringLiteral("home"))});
         QVERIFY2(result.exitCode == 2, result.output.constData());
         QCOMPARE(result.runs, Runs{});
         QVERIFY2(result.output.contains("cannot read the rules in " + Fixture::bytesOf(rules)),
+                 result.output.constData());
+    }
+
+    // Per rule line, one short line: the report's summary after the line's
+    // number and words, never its listing nor the items it moved; its other
+    // lines before it with the line's number, and its status when not 0.
+    // Each line with its priority, as journald reads it.
+    void logsEachRuleInShort_data()
+    {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QByteArrayList>("log");
+
+        QTest::newRow("moved items counted in the summary")
+            << QByteArray("--stale moved=3 summary")
+            << QByteArrayList{"<6>line 1 (--stale moved=3 summary): moved 3 items (3K), skipped 0, failed 0"};
+        QTest::newRow("nothing selected")
+            << QByteArray("--category archives nothing")
+            << QByteArrayList{"<6>line 1 (--category archives nothing): nothing selected, nothing moved"};
+        QTest::newRow("a skip a notice, a failure a warning")
+            << QByteArray("--stale moved=1 skip fail summary exit=3")
+            << QByteArrayList{"<5>line 1: skipped, no longer as analysed: The item “/dev/x/Xcode/Archives/A” changed "
+                              "since it was analysed.",
+                              "<4>line 1: The item “/dev/x/Xcode/Archives/B” couldn’t be moved to the Trash: "
+                              "Permission denied.",
+                              "<4>line 1 (--stale moved=1 skip fail summary exit=3): moved 1 items (1K), skipped 1, "
+                              "failed 1",
+                              "<4>line 1 (--stale moved=1 skip fail summary exit=3): brushwick-report exited with "
+                              "status 3"};
+        QTest::newRow("skipped items a notice")
+            << QByteArray("--stale moved=2 skip summary exit=5")
+            << QByteArrayList{
+                   "<5>line 1: skipped, no longer as analysed: The item “/dev/x/Xcode/Archives/A” changed "
+                   "since it was analysed.",
+                   "<6>line 1 (--stale moved=2 skip summary exit=5): moved 2 items (2K), skipped 1, failed 0",
+                   "<5>line 1 (--stale moved=2 skip summary exit=5): brushwick-report exited with status 5 "
+                   "(items skipped)"};
+        QTest::newRow("an error before anything was selected")
+            << QByteArray("--category x error exit=2")
+            << QByteArrayList{"<4>line 1: unknown category \"x\"",
+                              "<4>line 1 (--category x error exit=2): brushwick-report exited with status 2"};
+        // A report killed in the middle still moved what it printed.
+        QTest::newRow("a report that ended without its summary")
+            << QByteArray("--stale moved=2 exit=TERM")
+            << QByteArrayList{"<6>line 1 (--stale moved=2 exit=TERM): moved 2 items; no summary from brushwick-report",
+                              "<4>line 1 (--stale moved=2 exit=TERM): brushwick-report exited with status 143",
+                              "<4>stopped by a signal"};
+        QTest::newRow("a refused line") << QByteArray(
+            "--pin x") << QByteArrayList{"<4>line 1: --pin is not for a scheduled clean-up; line skipped"};
+    }
+
+    void logsEachRuleInShort()
+    {
+        QFETCH(QByteArray, rule);
+        QFETCH(QByteArrayList, log);
+        const QString program = makeProgramWithRules(rule + '\n');
+        QVERIFY(!program.isEmpty());
+
+        const Result result = run(program, {}, Stream::journal);
+        QByteArrayList expected{"<6>rules from " + Fixture::bytesOf(path(QStringLiteral("share/clean.conf")))};
+        expected += log;
+        QCOMPARE(result.output.split('\n'), expected << QByteArray());
+    }
+
+    // Priorities only when the output is the journal's stream: a shell
+    // started by a service inherits JOURNAL_STREAM, and writes elsewhere.
+    void prioritiesOnlyForTheJournal_data()
+    {
+        QTest::addColumn<Stream>("stream");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("the journal") << Stream::journal << QByteArray("<6>line 1 (--stale nothing): nothing selected");
+        QTest::newRow("no journal") << Stream::none
+                                    << QByteArray("brushwick-clean: line 1 (--stale nothing): nothing selected");
+        QTest::newRow("the journal named, output elsewhere")
+            << Stream::other << QByteArray("brushwick-clean: line 1 (--stale nothing): nothing selected");
+    }
+
+    void prioritiesOnlyForTheJournal()
+    {
+        QFETCH(Stream, stream);
+        QFETCH(QByteArray, line);
+        const QString program = makeProgramWithRules("--stale nothing\n");
+        QVERIFY(!program.isEmpty());
+        const Result result = run(program, {}, stream);
+        QVERIFY2(result.exitCode == 0, result.output.constData());
+        QVERIFY2(result.output.contains('\n' + line), result.output.constData());
+    }
+
+    // Stopped as a service is, by a signal to every process of it: the
+    // report finishes the move under way, prints, and ends by the signal.
+    // The program outlives it, logs those last lines, starts no other run,
+    // and ends with that run's status.
+    void stopsAfterTheRunUnderWay_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void stopsAfterTheRunUnderWay()
+    {
+        QFETCH(int, signal);
+        const QString program = makeProgramWithRules("--stale stop\n--older-than 9\n");
+        QVERIFY(!program.isEmpty());
+
+        QProcess process;
+        start(process, program, {}, Stream::journal);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("runs.log.waiting"))), kRunTimeoutMs);
+        QCOMPARE(::kill(-pid_t(process.processId()), signal), 0);
+        const Result result = finish(process);
+        QVERIFY2(result.exitCode == 128 + signal, result.output.constData());
+        QCOMPARE(result.runs, (Runs{{QStringLiteral("--trash"), QStringLiteral("--stale"), QStringLiteral("stop")}}));
+        QVERIFY2(result.output.endsWith("<6>line 1 (--stale stop): moved 1 item (1K), skipped 0, failed 0\n<4>line 1 "
+                                        "(--stale stop): brushwick-report exited with status "
+                                        + QByteArray::number(128 + signal) + "\n<4>stopped by a signal\n"),
                  result.output.constData());
     }
 
