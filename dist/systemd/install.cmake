@@ -13,6 +13,20 @@ function(brushwick_clean_dir relative result)
   endif()
 endfunction()
 
+# Compared as the folders they are, whether they exist yet or not.
+function(brushwick_clean_same_folder a b result)
+  foreach(path a b)
+    file(REAL_PATH "${${path}}" ${path})
+    cmake_path(NORMAL_PATH ${path})
+    string(REGEX REPLACE "(.)/$" "\\1" ${path} "${${path}}")
+  endforeach()
+  if(a STREQUAL b)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 brushwick_clean_dir("${BRUSHWICK_CLEAN_BINDIR}" bindir)
 brushwick_clean_dir("${BRUSHWICK_CLEAN_LIBEXECDIR}" libexecdir)
 brushwick_clean_dir("${BRUSHWICK_CLEAN_DATADIR}" datadir)
@@ -35,9 +49,25 @@ foreach(file brushwick-clean brushwick-clean.service brushwick-clean.timer)
 endforeach()
 configure_file("${BRUSHWICK_CLEAN_SOURCE_DIR}/clean.conf" "${BRUSHWICK_CLEAN_WORK_DIR}/clean.conf" @ONLY)
 
-# The user-unit folder of the prefix itself (/usr/lib/systemd/user for the
-# package), whatever the library folder is. Installed, never enabled.
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/user" TYPE FILE
+# Where a user's systemd looks for the prefix's units, whatever the library
+# folder is: /usr/lib/systemd/user for the package, /usr/local/lib/... for
+# /usr/local. A user's own prefix (~/.local) has none there; its data folder
+# is the one searched ($XDG_DATA_HOME/systemd/user), found there without a
+# link that "systemctl disable" would take away. Installed, never enabled.
+set(unitdir "${CMAKE_INSTALL_PREFIX}/lib/systemd/user")
+set(datahome "")
+if(IS_ABSOLUTE "$ENV{XDG_DATA_HOME}")
+  set(datahome "$ENV{XDG_DATA_HOME}")
+elseif(IS_ABSOLUTE "$ENV{HOME}")
+  set(datahome "$ENV{HOME}/.local/share")
+endif()
+if(datahome)
+  brushwick_clean_same_folder("${datadir}" "${datahome}" own)
+  if(own)
+    set(unitdir "${datadir}/systemd/user")
+  endif()
+endif()
+file(INSTALL DESTINATION "${unitdir}" TYPE FILE
      FILES "${BRUSHWICK_CLEAN_WORK_DIR}/brushwick-clean.service" "${BRUSHWICK_CLEAN_WORK_DIR}/brushwick-clean.timer")
 file(INSTALL DESTINATION "${libexecdir}/brushwick" TYPE PROGRAM FILES "${BRUSHWICK_CLEAN_WORK_DIR}/brushwick-clean")
 file(INSTALL DESTINATION "${datadir}/brushwick" TYPE FILE FILES "${BRUSHWICK_CLEAN_WORK_DIR}/clean.conf")
