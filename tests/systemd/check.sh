@@ -458,4 +458,4 @@ chown "$uid:$uid" "$delegated" "$delegated/cgroup.procs" "$delegated/cgroup.thre
 # Everything inside ends with the namespace's first process: the kernel
 # kills the rest of a PID namespace with it.
 timeout --kill-after=5 100 unshare --mount --propagation private --pid --fork --kill-child --mount-proc --net \
-  -- "$self" --inside "$build" "$source" "$group" "$uid" "$work"
+  -- bash "$self" --inside "$build" "$source" "$group" "$uid" "$work"
