@@ -397,6 +397,11 @@ private Q_SLOTS:
         QTest::newRow("moved items counted in the summary")
             << QByteArray("--stale moved=3 summary")
             << QByteArrayList{"<6>line 1 (--stale moved=3 summary): moved 3 items (3K), skipped 0, failed 0"};
+        // More than a pipe holds at once, all of it read.
+        QTest::newRow("many moved items")
+            << QByteArray("--stale moved=20000 summary")
+            << QByteArrayList{
+                   "<6>line 1 (--stale moved=20000 summary): moved 20000 items (20000K), skipped 0, failed 0"};
         QTest::newRow("nothing selected")
             << QByteArray("--category archives nothing")
             << QByteArrayList{"<6>line 1 (--category archives nothing): nothing selected, nothing moved"};
