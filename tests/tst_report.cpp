@@ -919,7 +919,10 @@ private Q_SLOTS:
         QCOMPARE(Fixture::readBytes((other + "/f").toUtf8()), QByteArray("planned"));
         const QDir trash(home + "/.local/share/Trash");
         QCOMPARE(QDir(trash.filePath("files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+#if !defined(BRUSHWICK_PORTABLE)
+        // The system's own Trash there keeps its records as it likes.
         QCOMPARE(QDir(trash.filePath("info")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+#endif
     }
 
     // A plan goes only where a file or nothing stands: a folder of that name
