@@ -89,14 +89,9 @@ QByteArray failureList(const QList<MoveOutcome> &failures)
     return out;
 }
 
-QList<AnalysisItem> movedItems(const MoveOutcomes &trash)
+QByteArray movedPaths(const MoveOutcomes &trash)
 {
-    QList<AnalysisItem> items;
-    for (const MoveOutcome &outcome : trash.outcomes) {
-        if (outcome.isMoved())
-            items.append(outcome.item);
-    }
-    return items;
+    return pathList(trash.ofKind(MoveOutcome::Kind::moved), [](const MoveOutcome &moved) { return moved.item.path; });
 }
 
 // "Moved 3 items, 1.2 GB, to the Trash" and the lines of what was skipped and
@@ -270,7 +265,7 @@ QByteArray json(const AppData &data, const QString &developerFolder, const Extra
     }
     out += ",\n \"cleanUp\": " + cleanUpJson(extras);
     if (const auto &trash = extras.trash) {
-        out += ",\n \"trashed\": " + pathList(movedItems(*trash), [](const AnalysisItem &item) { return item.path; });
+        out += ",\n \"trashed\": " + movedPaths(*trash);
         out += ",\n \"trashSkipped\": " + failureList(trash->ofKind(MoveOutcome::Kind::skipped));
         out += ",\n \"trashFailed\": " + failureList(trash->ofKind(MoveOutcome::Kind::failed));
     }
@@ -287,8 +282,7 @@ QByteArray json(const AppliedPlan &applied)
     out += ", \"created\": \"" + dateText(applied.created) + '"';
     out += ", \"itemsCount\": " + number(qint64(applied.itemsCount)) + '}';
     out += ",\n \"cleanUp\": " + cleanUpJson(Extras{std::nullopt, applied.trash});
-    out +=
-        ",\n \"trashed\": " + pathList(movedItems(applied.trash), [](const AnalysisItem &item) { return item.path; });
+    out += ",\n \"trashed\": " + movedPaths(applied.trash);
     out += ",\n \"trashSkipped\": " + failureList(applied.trash.ofKind(MoveOutcome::Kind::skipped));
     out += ",\n \"trashFailed\": " + failureList(applied.trash.ofKind(MoveOutcome::Kind::failed));
     out += "}\n";

@@ -3,7 +3,6 @@
 #include "model/pins.h"
 #include "model/selection.h"
 #include "model/sizesum.h"
-#include "model/textequality.h"
 
 bool CleanUpSelection::Row::checked() const
 {
@@ -85,14 +84,12 @@ void CleanUpSelection::setPinned(qsizetype row, bool pinned)
     target.pinned = pinned;
     if (pinned)
         target.choice.reset();
-    // Kept as Pins::matchSet keeps them: as written and composed.
     if (const auto pin = Pins::relativePath(target.item)) {
-        for (const QString &form : {*pin, normalizedForComparison(*pin)}) {
-            if (pinned)
-                m_pins.insert(form);
-            else
-                m_pins.remove(form);
-        }
+        const QSet<QString> forms = Pins::matchSet({*pin});
+        if (pinned)
+            m_pins.unite(forms);
+        else
+            m_pins.subtract(forms);
     }
     // A pinned item takes no place among the newest kept: the others move up.
     setRules(m_rules);

@@ -22,6 +22,12 @@ struct TrashError {
 // error `code` in the full description.
 [[nodiscard]] TrashError trashError(const QString &path, int code, const QString &reason);
 
+// The reason when another object took the item's place just before the
+// move, went to the Trash instead and could not be put back (`code`, EEXIST
+// when its place was taken once more): `mismatch` first, then where that
+// object now is (`place`, quoted already).
+[[nodiscard]] QString leftInTrashReason(const QString &mismatch, int code, const QString &place);
+
 // Where a moved item went: enough to put it back.
 struct TrashedItem {
     QString originalPath;   // where it was, as given to moveToTrash

@@ -126,13 +126,7 @@ Failure putBackMismatch(TrashFolder &trash, const QByteArray &name, const QByteA
         ::unlinkat(trash.info.get(), infoName.constData(), 0);
         return mismatch;
     }
-    return Failure{
-        code == EEXIST ? EEXIST : code,
-        QStringLiteral("%1; another object took its place just before the move and was moved to the "
-                       "Trash instead, and it cannot be put back (%2): it is in the Trash as %3")
-            .arg(mismatch.reason,
-                 code == EEXIST ? QStringLiteral("something new stands at its place") : SystemError::englishText(code),
-                 quoted(trash.location + "/files/" + name))};
+    return Failure{code, leftInTrashReason(mismatch.reason, code, quoted(trash.location + "/files/" + name))};
 }
 
 // Moves the item into `trash`; its name in files/ on success.
@@ -143,7 +137,8 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
     // Names of up to 255 bytes are allowed, but the info file adds ".trashinfo".
     const qsizetype limit = qMin(nameLimit(trash.info.get()) - kInfoSuffixLength, nameLimit(trash.files.get()));
     constexpr int kAttempts = 10000;
-    TrashTesting::reach(TrashTesting::Moment::beforeInfo, item.full());
+    const QByteArray itemPath = item.full();
+    TrashTesting::reach(TrashTesting::Moment::beforeInfo, itemPath);
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         QByteArray name = TrashText::trashName(item.name, attempt, limit);
         struct stat st{};
@@ -182,10 +177,10 @@ std::expected<QByteArray, Failure> moveInto(TrashFolder &trash, int folderFd, co
             ::unlinkat(trash.info.get(), infoName.constData(), 0);
             return std::unexpected(std::move(*refused));
         }
-        TrashTesting::reach(TrashTesting::Moment::beforeRename, item.full());
+        TrashTesting::reach(TrashTesting::Moment::beforeRename, itemPath);
         const int code = renameNoReplace(folderFd, item.name, trash.files.get(), name);
         if (code == 0) {
-            TrashTesting::reach(TrashTesting::Moment::afterRename, item.full(), trash.location + "/files/" + name);
+            TrashTesting::reach(TrashTesting::Moment::afterRename, itemPath, trash.location + "/files/" + name);
             // Whatever stood at the name was moved: it must be the object
             // checked. The Trash's files/ is the user's own, so what is there
             // now is what the rename took.

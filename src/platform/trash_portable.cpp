@@ -102,11 +102,6 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
     const auto folder = reachFolder(split->folder, PathCodec::encode(within));
     if (!folder)
         return std::unexpected(trashError(path, folder.error().first, folder.error().second));
-    const auto seen = attributesAt(folder->get(), split->name.constData());
-    if (!seen) {
-        const int code = errno;
-        return std::unexpected(trashError(path, code, SystemError::englishText(code)));
-    }
     // Why an entry is not the object to move, if it is not.
     const auto mismatch = [&](const struct stat &st) -> std::optional<QString> {
         if (FileIdentity::of(st) != expected)
@@ -115,9 +110,7 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
             return QStringLiteral("it was modified since it was planned");
         return std::nullopt;
     };
-    if (const auto why = mismatch(*seen))
-        return std::unexpected(trashError(path, ESTALE, *why));
-    // No info file of ours here; the last look is the one just before the move.
+    // No info file of ours here: the one look is the last, just before the move.
     TrashTesting::reach(TrashTesting::Moment::beforeInfo, bytes);
     const auto last = attributesAt(folder->get(), split->name.constData());
     if (!last) {
@@ -158,14 +151,7 @@ std::expected<TrashedItem, TrashError> moveToTrash(const QString &path, const Fi
                 if (code == 0)
                     return std::unexpected(trashError(path, ESTALE, *why));
                 return std::unexpected(trashError(
-                    path, code == EEXIST ? EEXIST : code,
-                    QStringLiteral(
-                        "%1; another object took its place just before the move and was moved to the "
-                        "Trash instead, and it cannot be put back (%2): it is in the Trash as \u201C%3\u201D")
-                        .arg(*why,
-                             code == EEXIST ? QStringLiteral("something new stands at its place")
-                                            : SystemError::englishText(code),
-                             file.fileName())));
+                    path, code, leftInTrashReason(*why, code, QStringLiteral("\u201C%1\u201D").arg(file.fileName()))));
             }
         }
     }

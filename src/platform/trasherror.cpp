@@ -1,5 +1,9 @@
 #include "platform/trash.h"
 
+#include "platform/systemerror.h"
+
+#include <cerrno>
+
 namespace {
 
 TrashError describe(const QString &sentence, const QString &path, int code)
@@ -19,6 +23,15 @@ TrashError trashError(const QString &path, int code, const QString &reason)
     return describe(
         QStringLiteral("The item \u201C%1\u201D couldn\u2019t be moved to the Trash: %2.").arg(path, reason), path,
         code);
+}
+
+QString leftInTrashReason(const QString &mismatch, int code, const QString &place)
+{
+    return QStringLiteral("%1; another object took its place just before the move and was moved to the Trash "
+                          "instead, and it cannot be put back (%2): it is in the Trash as %3")
+        .arg(mismatch,
+             code == EEXIST ? QStringLiteral("something new stands at its place") : SystemError::englishText(code),
+             place);
 }
 
 RestoreError restoreError(RestoreError::Kind kind, const QString &path, int code, const QString &reason)
